@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AnalogBbdProcessor.h"
+#include "BiquadCoefficients.h"
 #include "ChorusParameters.h"
+#include "DelayLine.h"
+#include "LfoEngine.h"
 #include "StereoVisualizerBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,19 +12,73 @@
 namespace Dorvane
 {
 
-// Public surface of the chorus engine; the DSP members are declared by the engine itself.
+struct PanGain
+{
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// The whole audio path: three modulated, coloured delay voices per side, tone filters,
+// stereo width, feedback and the dry/wet/delta/output stage.
 class ChorusEngine
 {
 public:
     ChorusEngine();
     ~ChorusEngine();
 
+    // The only operation that allocates. A sample rate that is not a positive finite
+    // number is ignored and the previous preparation stays.
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;
     void updateFilters (float hpfHz, float lpfHz) noexcept;
+
+    // Processes channels 0 and 1 in place (a mono buffer feeds both sides from channel 0)
+    // and appends the block's output to `queue` when one is given. Before the first
+    // prepare the block passes through unchanged and nothing is appended.
     void processBlock (juce::AudioBuffer<float>& buffer,
                        const ChorusParameters& params,
                        StereoVisualizerBuffer* queue) noexcept;
+
+    // Pan gain of voice j among numVoices active voices at spread amount s (0 to 1).
+    static PanGain panGain (int numVoices, float s, int j) noexcept;
+
+    // Per-sample step of the 15 ms mode and delta smoothers.
+    static float smoothingStep (double sampleRate) noexcept;
+
+    static constexpr float voiceBaseMs[3] { 0.5f, 1.5f, 3.0f };
+    static constexpr float voiceDepthMs[3] { 2.5f, 4.0f, 6.0f };
+    static constexpr float matrixWeightBase[3] { 0.25f, 0.5f, 0.35f };
+
+private:
+    friend struct ChorusEngineInspector;
+
+    struct StereoBiquadState
+    {
+        float x1[2] {};
+        float x2[2] {};
+        float y1[2] {};
+        float y2[2] {};
+    };
+
+    double sampleRate = 44100.0;
+    DelayLine leftLines[3];
+    DelayLine rightLines[3];
+    AnalogBbdProcessor leftBbd[3];
+    AnalogBbdProcessor rightBbd[3];
+    LfoEngine lfo;
+    double matrixPhase = 0.0;
+    float smoothedMode = 0.0f;
+    float smoothedDelta = 0.0f;
+    float smoothedOffsetMs = 0.0f;
+    bool smoothersReady = false;
+    float feedbackState[2] {};
+    StereoBiquadState hpfState;
+    StereoBiquadState lpfState;
+    float sideHighPass[2] {};
+    BiquadCoefficients hpfCoefficients;
+    BiquadCoefficients lpfCoefficients;
+    float lastHpfHz = -1.0f;
+    float lastLpfHz = -1.0f;
 };
 
 } // namespace Dorvane

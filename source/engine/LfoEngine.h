@@ -1,0 +1,36 @@
+#pragma once
+
+#include <random>
+
+namespace Dorvane
+{
+
+// The classic modulator's phase and its per-voice sample-and-hold values.
+class LfoEngine
+{
+public:
+    void prepare (double newSampleRate) noexcept;
+    void resetPhase() noexcept { phase = 0.0; }
+
+    // One sample on; new held values for all three voices when the phase wraps.
+    void advance (float rateHz) noexcept
+    {
+        phase += rateHz / sampleRate;
+
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            drawHeldValues();
+        }
+    }
+
+    double sampleRate = 44100.0;
+    double phase = 0.0;
+    float sampleHold[3] { 0.5f, 0.5f, 0.5f };
+    std::mt19937 rng { 5489u };
+
+private:
+    void drawHeldValues() noexcept;
+};
+
+} // namespace Dorvane
