@@ -229,6 +229,20 @@ float ChorusEngine::smoothingStep (double rate) noexcept
     return (float) (1.0 - std::exp (-1.0 / (0.015 * rate)));
 }
 
+float ChorusEngine::matrixWeight (float d, float rateHz, int j) noexcept
+{
+    const auto p = d * rateHz;
+    const auto limit = p > 1.2f ? 1.2f / p : 1.0f;
+    return matrixWeightBase[j] * limit;
+}
+
+float ChorusEngine::delayInSamples (float v, int j, float d, float offsetMs,
+                                    float samplesPerMs, int lineSize) noexcept
+{
+    const auto ms = v * (voiceDepthMs[j] * d) + (voiceBaseMs[j] + offsetMs);
+    return std::clamp (ms * samplesPerMs, 0.0f, (float) (lineSize - 5));
+}
+
 void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                                  const ChorusParameters& params,
                                  StereoVisualizerBuffer* queue) noexcept
@@ -297,11 +311,9 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         cosThetaR[j] = (float) std::cos (thetaR);
     }
 
-    const auto depthTimesRate = d * params.rate;
-    const auto weightLimit = depthTimesRate > 1.2f ? 1.2f / depthTimesRate : 1.0f;
     float weight[3];
     for (int j = 0; j < 3; ++j)
-        weight[j] = matrixWeightBase[j] * weightLimit;
+        weight[j] = matrixWeight (d, params.rate, j);
 
     const auto factor = oversamplingFactorFor (params);
     const auto saturationFactor = factor == 4 ? 4 : 2;
@@ -362,8 +374,7 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
 
     const auto readVoice = [&] (const DelayLine& line, int j, float v) noexcept
     {
-        const auto ms = v * (voiceDepthMs[j] * d) + (voiceBaseMs[j] + smoothedOffsetMs);
-        const auto D = std::clamp (ms * samplesPerMs, 0.0f, (float) (line.size - 5));
+        const auto D = delayInSamples (v, j, d, smoothedOffsetMs, samplesPerMs, line.size);
         const auto n = (int) D;
         const auto t = D - (float) n;
         return cubic ? line.readCubic (n, t) : line.readLinear (n, t);

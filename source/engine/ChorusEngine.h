@@ -45,6 +45,14 @@ public:
     // Per-sample step of the 15 ms mode and delta smoothers.
     static float smoothingStep (double sampleRate) noexcept;
 
+    // Share of the Pro Matrix modulator in voice j at full mode amount; shrinks once depth
+    // amount d times rate passes 1.2 so fast, deep settings do not overshoot.
+    static float matrixWeight (float d, float rateHz, int j) noexcept;
+
+    // Read position of voice j for modulation value v, clamped into a line of lineSize slots.
+    static float delayInSamples (float v, int j, float d, float offsetMs,
+                                 float samplesPerMs, int lineSize) noexcept;
+
     static constexpr float voiceBaseMs[3] { 0.5f, 1.5f, 3.0f };
     static constexpr float voiceDepthMs[3] { 2.5f, 4.0f, 6.0f };
     static constexpr float matrixWeightBase[3] { 0.25f, 0.5f, 0.35f };

@@ -1,0 +1,95 @@
+// Long runs at the extremes of every setting: the output must stay finite and bounded.
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace Dorvane
+{
+namespace
+{
+
+struct ExtremeCase
+{
+    const char* name;
+    double rate;
+    float feedback;
+    int bbdModel;
+    float drive;
+    int oversampling;
+    float secondsPerSetting;
+};
+
+class Extremes : public ::testing::TestWithParam<ExtremeCase> {};
+
+// Steps through every shape (and one outside the list), both modes and every voice count,
+// holding each combination for a while, on a loud input that alternates noise and square bursts.
+TEST_P (Extremes, StayFiniteAndBounded)
+{
+    const auto c = GetParam();
+    ChorusEngine engine;
+    engine.prepare (c.rate, 1024);
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    const auto blocksPerSetting = (int) (c.secondsPerSetting * c.rate / 1024.0);
+    std::uint32_t noise = 7u;
+    std::int64_t frame = 0;
+    auto peak = 0.0f;
+
+    for (int shape = 0; shape <= 6; ++shape)
+        for (int mode = 0; mode < 2; ++mode)
+            for (int voices = 1; voices <= 3; ++voices)
+            {
+                ChorusParameters p;
+                p.mode = mode;
+                p.modShape = shape;
+                p.voiceCount = voices;
+                p.feedback = c.feedback;
+                p.bbdModel = c.bbdModel;
+                p.bbdDrive = c.drive;
+                p.oversampling = c.oversampling;
+                p.interpolation = (shape + voices) % 3;
+                p.depth = 100.0f;
+                p.rate = shape % 2 == 0 ? 10.0f : 0.05f;
+                p.modOffset = (float) (voices * 7 % 21);
+                p.mix = 100.0f;
+                p.modWidth = 200.0f;
+                p.voice1Level = p.voice2Level = p.voice3Level = 6.0f;
+
+                for (int b = 0; b < blocksPerSetting; ++b, frame += 1024)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 1024; ++i)
+                        {
+                            noise = noise * 1664525u + 1013904223u;
+                            const auto burst = ((frame + i) / 4410) % 2 == 0;
+                            buffer.setSample (ch, i, burst ? (float) (noise >> 8) * 0x1p-23f - 1.0f
+                                                           : (((frame + i) / 37) % 2 == 0 ? 1.0f : -1.0f));
+                        }
+
+                    engine.processBlock (buffer, p, nullptr);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 1024; ++i)
+                        {
+                            const auto v = buffer.getSample (ch, i);
+                            ASSERT_TRUE (std::isfinite (v)) << "shape " << shape << " mode " << mode << " voices " << voices;
+                            peak = std::max (peak, std::abs (v));
+                        }
+                }
+            }
+
+    EXPECT_LT (peak, 30.0f);
+    EXPECT_GT (peak, 0.1f);
+}
+
+// 42 combinations each: about a minute of audio per case at 44.1 kHz, half a minute at 192 kHz.
+INSTANTIATE_TEST_SUITE_P (LongRuns, Extremes, ::testing::Values (
+    ExtremeCase { "PositiveFeedbackVintageDriven4x44k", 44100.0, 90.0f, 2, 18.0f, 2, 1.5f },
+    ExtremeCase { "NegativeFeedbackAnalogDriven4x192k", 192000.0, -90.0f, 1, 18.0f, 2, 0.75f },
+    ExtremeCase { "PositiveFeedbackCleanSinc192k", 192000.0, 90.0f, 0, 0.0f, 0, 0.75f },
+    ExtremeCase { "NegativeFeedbackAnalogAuto44k", 44100.0, -90.0f, 1, 18.0f, 3, 1.5f }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+} // namespace
+} // namespace Dorvane
