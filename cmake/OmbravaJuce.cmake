@@ -79,3 +79,18 @@ function(ombrava_configure_shared_code target)
     target_compile_definitions(ombrava_core INTERFACE
         $<FILTER:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
 endfunction()
+
+# JUCE compiles its modules inside the shared code, so the warning flags cannot go on the
+# target as a whole: they are put on the project's own source files in it instead.
+function(ombrava_warn_own_sources target)
+    get_target_property(sources ${target} SOURCES)
+    set(own_sources "${PROJECT_SOURCE_DIR}/source")
+    foreach(source IN LISTS sources)
+        cmake_path(IS_PREFIX own_sources "${source}" NORMALIZE is_own)
+        if(is_own)
+            set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>"
+                "$<TARGET_PROPERTY:ombrava_warnings,INTERFACE_COMPILE_OPTIONS>")
+        endif()
+    endforeach()
+endfunction()

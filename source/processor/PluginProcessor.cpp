@@ -1,0 +1,250 @@
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace Dorvane
+{
+namespace
+{
+    const juce::Identifier stateType { "Parameters" };
+    constexpr const char* notesTag = "UserNotes";
+    constexpr const char* notesAttribute = "text";
+
+    juce::String cutNotes (const juce::String& text)
+    {
+        // Characters, not bytes: a note in any script keeps its first 2000 letters whole.
+        return text.substring (0, OmbravaAudioProcessor::maxNotesLength);
+    }
+
+    int rounded (const std::atomic<float>* value) noexcept
+    {
+        return static_cast<int> (std::roundf (value->load (std::memory_order_relaxed)));
+    }
+
+    bool isOn (const std::atomic<float>* value) noexcept
+    {
+        return value->load (std::memory_order_relaxed) > 0.5f;
+    }
+
+    float plain (const std::atomic<float>* value) noexcept
+    {
+        return value->load (std::memory_order_relaxed);
+    }
+
+    // The XML of a blob written by copyXmlToBinary, or nothing unless the blob is whole:
+    // JUCE's own reader would parse whatever part of a cut-off blob is left.
+    std::unique_ptr<juce::XmlElement> readCompleteXml (const void* data, int sizeInBytes)
+    {
+        constexpr int headerSize = 8;
+        constexpr juce::uint32 xmlMagic = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= headerSize
+            || juce::ByteOrder::littleEndianInt (data) != xmlMagic)
+            return {};
+
+        const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (declaredLength == 0 || declaredLength > (juce::uint32) (sizeInBytes - headerSize))
+            return {};
+
+        juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize,
+                                                            (int) declaredLength));
+        auto xml = document.getDocumentElement();
+
+        if (xml == nullptr || document.getLastParseError().isNotEmpty())
+            return {};
+
+        return xml;
+    }
+} // namespace
+
+OmbravaAudioProcessor::OmbravaAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, stateType, createParameterLayout()),
+      presetManager (apvts)
+{
+    modeParam = apvts.getRawParameterValue ("mode");
+    voiceCountParam = apvts.getRawParameterValue ("voice_count");
+    bbdModelParam = apvts.getRawParameterValue ("bbd_model");
+    interpolationParam = apvts.getRawParameterValue ("interpolation");
+    oversamplingParam = apvts.getRawParameterValue ("oversampling");
+    rateParam = apvts.getRawParameterValue ("rate");
+    depthParam = apvts.getRawParameterValue ("depth");
+    spreadParam = apvts.getRawParameterValue ("spread");
+    bbdDriveParam = apvts.getRawParameterValue ("bbd_drive");
+    colorParam = apvts.getRawParameterValue ("color");
+    feedbackParam = apvts.getRawParameterValue ("feedback");
+    feedbackEnabledParam = apvts.getRawParameterValue ("feedback_enabled");
+    modShapeParam = apvts.getRawParameterValue ("mod_shape");
+    modPhaseParam = apvts.getRawParameterValue ("mod_phase");
+    modOffsetParam = apvts.getRawParameterValue ("mod_offset");
+    modWidthParam = apvts.getRawParameterValue ("mod_width");
+    toneHpfParam = apvts.getRawParameterValue ("tone_hpf");
+    toneLpfParam = apvts.getRawParameterValue ("tone_lpf");
+    voice1LevelParam = apvts.getRawParameterValue ("voice1_level");
+    voice2LevelParam = apvts.getRawParameterValue ("voice2_level");
+    voice3LevelParam = apvts.getRawParameterValue ("voice3_level");
+    mixParam = apvts.getRawParameterValue ("mix");
+    outputGainParam = apvts.getRawParameterValue ("output_gain");
+    bypassParam = apvts.getRawParameterValue ("bypass");
+    deltaParam = apvts.getRawParameterValue ("delta");
+}
+
+OmbravaAudioProcessor::~OmbravaAudioProcessor() = default;
+
+const juce::String OmbravaAudioProcessor::getName() const { return "OMBRAVA"; }
+
+void OmbravaAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    chorusEngine.prepare (sampleRate, samplesPerBlock);
+    visualizerBuffer.clear();
+}
+
+void OmbravaAudioProcessor::releaseResources() {}
+
+ChorusParameters OmbravaAudioProcessor::readParameters() const noexcept
+{
+    ChorusParameters p;
+    p.mode = rounded (modeParam);
+    p.voiceCount = rounded (voiceCountParam);
+    p.bbdModel = rounded (bbdModelParam);
+    p.interpolation = rounded (interpolationParam);
+    p.oversampling = rounded (oversamplingParam);
+    p.rate = plain (rateParam);
+    p.depth = plain (depthParam);
+    p.spread = plain (spreadParam);
+    p.bbdDrive = plain (bbdDriveParam);
+    p.color = plain (colorParam);
+    p.feedback = plain (feedbackParam);
+    p.feedbackEnabled = isOn (feedbackEnabledParam);
+    p.modShape = rounded (modShapeParam);
+    p.modPhase = plain (modPhaseParam);
+    p.modOffset = plain (modOffsetParam);
+    p.modWidth = plain (modWidthParam);
+    p.toneHpf = plain (toneHpfParam);
+    p.toneLpf = plain (toneLpfParam);
+    p.voice1Level = plain (voice1LevelParam);
+    p.voice2Level = plain (voice2LevelParam);
+    p.voice3Level = plain (voice3LevelParam);
+    p.mix = plain (mixParam);
+    p.outputGain = plain (outputGainParam);
+    p.bypass = isOn (bypassParam);
+    p.delta = isOn (deltaParam);
+    return p;
+}
+
+void OmbravaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto params = readParameters();
+    chorusEngine.processBlock (buffer, params, &visualizerBuffer);
+}
+
+double OmbravaAudioProcessor::getTailLengthSeconds() const { return 0.2; }
+bool OmbravaAudioProcessor::acceptsMidi() const { return false; }
+bool OmbravaAudioProcessor::producesMidi() const { return false; }
+bool OmbravaAudioProcessor::isMidiEffect() const { return false; }
+
+void OmbravaAudioProcessor::reset()
+{
+    chorusEngine.reset();
+    visualizerBuffer.clear();
+}
+
+juce::AudioProcessorEditor* OmbravaAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OmbravaAudioProcessor::hasEditor() const { return true; }
+
+// The factory presets live in the editor's header, not in the host's program list.
+int OmbravaAudioProcessor::getNumPrograms() { return 1; }
+int OmbravaAudioProcessor::getCurrentProgram() { return 0; }
+void OmbravaAudioProcessor::setCurrentProgram (int) {}
+const juce::String OmbravaAudioProcessor::getProgramName (int) { return {}; }
+void OmbravaAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void OmbravaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = apvts.copyState().createXml();
+
+    if (xml == nullptr)
+        return;
+
+    const auto notes = getUserNotes();
+
+    if (notes.isNotEmpty())
+        xml->createNewChildElement (notesTag)->setAttribute (notesAttribute, notes);
+
+    copyXmlToBinary (*xml, destData);
+}
+
+void OmbravaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A damaged blob would otherwise restore as a partial tree and quietly reset every
+    // parameter whose value was cut off; it is ignored whole instead.
+    auto xml = readCompleteXml (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    juce::String newNotes;
+
+    if (auto* notesElement = xml->getChildByName (notesTag))
+    {
+        newNotes = cutNotes (notesElement->getStringAttribute (notesAttribute));
+        // The notes are not a parameter: the tree must never hold them, or each save would add one.
+        xml->removeChildElement (notesElement, true);
+    }
+
+    {
+        const juce::ScopedLock sl (notesLock);
+        userNotes = newNotes;
+    }
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool OmbravaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out;
+}
+
+juce::String OmbravaAudioProcessor::getUserNotes() const
+{
+    const juce::ScopedLock sl (notesLock);
+    return userNotes;
+}
+
+void OmbravaAudioProcessor::setUserNotes (const juce::String& notes)
+{
+    const auto cut = cutNotes (notes);
+
+    {
+        const juce::ScopedLock sl (notesLock);
+
+        if (cut == userNotes)
+            return;
+
+        userNotes = cut;
+    }
+
+    // Outside the lock: a host may call straight back into getStateInformation.
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+} // namespace Dorvane
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Dorvane::OmbravaAudioProcessor();
+}

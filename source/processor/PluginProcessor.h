@@ -62,6 +62,8 @@ public:
     StereoVisualizerBuffer visualizerBuffer;
 
 private:
+    ChorusParameters readParameters() const noexcept;
+
     juce::CriticalSection notesLock;
     juce::String userNotes;
 
