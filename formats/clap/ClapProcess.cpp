@@ -10,13 +10,13 @@ namespace Dorvane
 {
 namespace
 {
-    // Clears bits of a host event that the plug-in has no use for.
+    // Everything the plug-in sends is placed at the start of the block.
     clap_event_header_t headerFor (uint32_t size, uint16_t type) noexcept
     {
         return { size, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
     }
 
-    // Swaps the value for the current thread while host values are being applied.
+    // Marks the current thread as the one applying host values, for as long as it lives.
     class ScopedHostChange
     {
     public:

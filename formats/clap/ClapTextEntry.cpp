@@ -97,8 +97,14 @@ bool ClapJuceWrapper::paramsTextToValue (clap_id paramId, const char* text, doub
         return true;
     }
 
-    // Byte by byte, as the parameter's own reading has always received it.
-    *value = (double) entry->parameter->getValueForText (juce::String (juce::CharPointer_ASCII (text)));
+    // Byte by byte, as the parameter's own reading has always received it. That reading turns
+    // "nan" into a value no host can use, so such a result is refused rather than passed on.
+    const auto read = entry->parameter->getValueForText (juce::String (juce::CharPointer_ASCII (text)));
+
+    if (! std::isfinite (read))
+        return false;
+
+    *value = (double) read;
     return true;
 }
 

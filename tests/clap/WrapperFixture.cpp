@@ -1,0 +1,55 @@
+#include "WrapperFixture.h"
+
+#include <cstring>
+
+WrapperFixture::WrapperFixture()
+{
+    hostParams.rescan = [] (const clap_host_t*, clap_param_rescan_flags) {};
+    hostParams.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
+    hostParams.request_flush = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->flushRequests; };
+
+    host.clap_version = CLAP_VERSION;
+    host.host_data = this;
+    host.name = "wrapper test";
+    host.vendor = "";
+    host.url = "";
+    host.version = "1";
+    host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
+    {
+        return std::strcmp (id, CLAP_EXT_PARAMS) == 0 ? &static_cast<WrapperFixture*> (h->host_data)->hostParams : nullptr;
+    };
+    host.request_restart = [] (const clap_host_t*) {};
+    host.request_process = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t*) {};
+
+    wrapper = std::make_unique<Dorvane::ClapJuceWrapper> (host);
+    EXPECT_TRUE (wrapper->hasProcessor());
+    EXPECT_TRUE (wrapper->init());
+}
+
+juce::AudioProcessorParameter& WrapperFixture::parameter (const char* id) const
+{
+    for (auto* p : wrapper->getProcessor().getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            if (withId->getParameterID() == id)
+                return *p;
+
+    throw std::runtime_error (std::string ("no parameter ") + id);
+}
+
+namespace
+{
+// JUCE needs a message manager for the whole program; the wrapper keeps its own share too.
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+// A wrapper instance created directly inside the test program, with a minimal host.
+
+#include "ClapJuceWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class WrapperFixture : public ::testing::Test
+{
+protected:
+    WrapperFixture();
+
+    juce::AudioProcessorParameter& parameter (const char* id) const;
+    clap_id idOf (const char* id) const { return Dorvane::ClapJuceWrapper::clapIdFor (parameter (id)); }
+
+    int flushRequests = 0;
+    clap_host_t host {};
+    clap_host_params_t hostParams {};
+    std::unique_ptr<Dorvane::ClapJuceWrapper> wrapper;
+};
