@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace
 {
@@ -29,22 +28,30 @@ const clap_plugin_t* CLAP_ABI factoryCreate (const clap_plugin_factory_t*, const
         || std::strcmp (pluginId, ombravaClapDescriptor().id) != 0)
         return nullptr;
 
-    // The wrapper frees itself when the host calls destroy.
-    std::unique_ptr<ClapJuceWrapper> wrapper (new (std::nothrow) ClapJuceWrapper (*host));
+    // Nothing may unwind into the host's C code: a processor that cannot be built is simply
+    // no plug-in. The wrapper frees itself when the host calls destroy.
+    try
+    {
+        auto wrapper = std::make_unique<ClapJuceWrapper> (*host);
 
-    if (wrapper == nullptr || ! wrapper->hasProcessor())
+        if (! wrapper->hasProcessor())
+            return nullptr;
+
+        return wrapper.release()->getClapPlugin();
+    }
+    catch (...)
+    {
         return nullptr;
-
-    return wrapper.release()->getClapPlugin();
+    }
 }
 
 const clap_plugin_factory_t factory { factoryCount, factoryDescriptor, factoryCreate };
 
 // JUCE is brought up by the first plug-in instance, not here: a host that only scans the
 // module never starts a message manager.
-bool CLAP_ABI entryInit (const char* pluginPath)
+bool CLAP_ABI entryInit (const char*)
 {
-    return pluginPath != nullptr;
+    return true;
 }
 
 void CLAP_ABI entryDeinit() {}
