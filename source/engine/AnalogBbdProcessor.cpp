@@ -69,12 +69,34 @@ namespace
     }
 }
 
+ColourLowPassDesign designColourLowPass (int bbdModel, float c, double sampleRate) noexcept
+{
+    const auto fc = colourCornerHz (bbdModel, c, sampleRate);
+    const auto w = 6.2831855f * fc / (float) sampleRate;
+    const auto cw = std::cos (w);
+    const auto alpha = std::sin (w) * 0.707f;
+    const auto oneMinusCos = 1.0f - cw;
+
+    ColourLowPassDesign d;
+    d.halfOneMinusCos = oneMinusCos / 2.0f;
+    d.oneMinusCos = oneMinusCos;
+    d.twoCos = 2.0f * cw;
+    d.oneMinusAlpha = 1.0f - alpha;
+    d.onePlusAlpha = 1.0f + alpha;
+    return d;
+}
+
 float AnalogBbdProcessor::processOversampledSaturation (float x, float driveGain, int factor) noexcept
 {
     if (factor <= 0)
         return 0.0f;
 
-    const auto design = designOversamplingFilters (factor);
+    return processOversampledSaturation (x, driveGain, factor, designOversamplingFilters (factor));
+}
+
+float AnalogBbdProcessor::processOversampledSaturation (float x, float driveGain, int factor,
+                                                        const OversamplingDesign& design) noexcept
+{
     auto output = 0.0f;
 
     for (int i = 0; i < factor; ++i)

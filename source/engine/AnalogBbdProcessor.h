@@ -16,6 +16,11 @@ public:
     // One base-rate sample through the soft clip at `factor` times the rate.
     float processOversampledSaturation (float x, float driveGain, int factor) noexcept;
 
+    // The same with the filter design already made for `factor` (it depends on nothing else,
+    // so a caller may design it once for many samples).
+    float processOversampledSaturation (float x, float driveGain, int factor,
+                                        const struct OversamplingDesign& design) noexcept;
+
     double sampleRate = 44100.0;
     int oversamplingFactor = 1;
     BiquadState upsampleState[3];
@@ -43,5 +48,17 @@ struct OversamplingDesign
 };
 
 OversamplingDesign designOversamplingFilters (int factor) noexcept;
+
+// Terms of the colour low-pass for one corner, in the form the colouring step uses them.
+struct ColourLowPassDesign
+{
+    float halfOneMinusCos = 0.0f;   // (1 - cos w) / 2
+    float oneMinusCos = 0.0f;       // 1 - cos w
+    float twoCos = 0.0f;            // 2 cos w
+    float oneMinusAlpha = 0.0f;
+    float onePlusAlpha = 1.0f;
+};
+
+ColourLowPassDesign designColourLowPass (int bbdModel, float c, double sampleRate) noexcept;
 
 } // namespace Dorvane

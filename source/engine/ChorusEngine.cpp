@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include "VoiceLanes.h"
 
 namespace Dorvane
 {
@@ -69,63 +72,37 @@ namespace
         }
     }
 
-    // Drive saturation, four all-pass stages and the colour low-pass of one voice sample.
-    float colourSample (AnalogBbdProcessor& bbd, float x, const ChorusParameters& p, float c,
-                        int factor, int saturationFactor) noexcept
+    // What the colouring of every voice sample shares within one block.
+    struct BlockColouring
     {
-        if (p.bbdDrive > 0.01f)
+        bool driven = false;
+        float driveGain = 1.0f;
+        int factor = 1;
+        int saturationFactor = 2;
+        OversamplingDesign saturationDesign;
+        float allpass = 0.28f;
+        ColourLowPassDesign lowPass;
+    };
+
+    BlockColouring designColouring (const ChorusParameters& p, float c, double sampleRate) noexcept
+    {
+        BlockColouring b;
+        b.driven = p.bbdDrive > 0.01f;
+        b.factor = oversamplingFactorFor (p);
+        b.saturationFactor = b.factor == 4 ? 4 : 2;
+        b.allpass = allpassCoefficient (p.bbdModel);
+        b.lowPass = designColourLowPass (p.bbdModel, c, sampleRate);
+
+        if (b.driven)
         {
-            const auto g = decibelsToGain (p.bbdDrive);
-
-            if (factor == 1)
-            {
-                bbd.oversamplingFactor = 1;
-                x = softClip (x * g) / g;
-            }
-            else
-            {
-                if (bbd.oversamplingFactor != saturationFactor)
-                {
-                    for (auto& s : bbd.upsampleState)   s = {};
-                    for (auto& s : bbd.downsampleState) s = {};
-                    bbd.oversamplingFactor = saturationFactor;
-                }
-
-                x = bbd.processOversampledSaturation (x, g, saturationFactor);
-            }
-        }
-        else
-        {
-            bbd.oversamplingFactor = 1;
-        }
-
-        const auto a = allpassCoefficient (p.bbdModel);
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto y = a * x + bbd.allpassX[k] - a * bbd.allpassY[k];
-            bbd.allpassX[k] = x;
-            bbd.allpassY[k] = y;
-            x = y;
+            b.driveGain = decibelsToGain (p.bbdDrive);
+            if (b.factor != 1)
+                b.saturationDesign = designOversamplingFilters (b.saturationFactor);
         }
 
-        const auto fc = colourCornerHz (p.bbdModel, c, bbd.sampleRate);
-        const auto w = twoPiF * fc / (float) bbd.sampleRate;
-        const auto cw = std::cos (w);
-        const auto alpha = std::sin (w) * 0.707f;
-        const auto oneMinusCos = 1.0f - cw;
-        auto& s = bbd.lowpassState;
-
-        const auto y = (oneMinusCos / 2.0f * x + oneMinusCos * s.x1 + oneMinusCos / 2.0f * s.x2
-                        + 2.0f * cw * s.y1 - (1.0f - alpha) * s.y2)
-                       / (1.0f + alpha);
-
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
+        return b;
     }
+
 }
 
 ChorusEngine::ChorusEngine() = default;
@@ -247,6 +224,8 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                                  const ChorusParameters& params,
                                  StereoVisualizerBuffer* queue) noexcept
 {
+    using VoiceLanes::Lanes;
+
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
@@ -276,9 +255,14 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     const auto numVoices = std::clamp (params.voiceCount, 1, 3);
     const auto s = std::clamp (params.spread / 100.0f, 0.0f, 1.0f);
 
-    PanGain pan[3];
+    // Pan gain times voice gain, in the order the sum multiplies them.
+    float panVoiceL[3] {}, panVoiceR[3] {};
     for (int j = 0; j < numVoices; ++j)
-        pan[j] = panGain (numVoices, s, j);
+    {
+        const auto pan = panGain (numVoices, s, j);
+        panVoiceL[j] = pan.left * voiceGain[j];
+        panVoiceR[j] = pan.right * voiceGain[j];
+    }
 
     const auto d = std::clamp (params.depth / 100.0f, 0.0f, 1.0f);
     const auto fb = params.feedbackEnabled ? std::clamp (params.feedback / 100.0f, -0.9f, 0.9f) : 0.0f;
@@ -289,21 +273,27 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     const auto k = smoothingStep (sampleRate);
 
     const auto shape = params.modShape;
+    const auto rate = params.rate;
     const auto P = (double) params.modPhase / 360.0;
     const auto quarterSpread = s / 4.0f;
     const auto rightPhaseShift = (double) quarterSpread + P;
 
-    const auto m = 2.0 * (double) params.rate / sampleRate;
+    const auto m = 2.0 * (double) rate / sampleRate;
     const auto r = twoPi * m;
     const auto cosR = std::cos (r);
     const auto sinR = std::sin (r);
     auto phasorCos = std::cos (twoPi * matrixPhase);
     auto phasorSin = std::sin (twoPi * matrixPhase);
 
+    double voiceThird[3];
     float sinThetaL[3] {}, cosThetaL[3] {}, sinThetaR[3] {}, cosThetaR[3] {};
-    for (int j = 0; j < numVoices; ++j)
+    for (int j = 0; j < 3; ++j)
     {
-        const auto thetaL = twoPi * ((double) j / 3.0 + P + 0.25);
+        voiceThird[j] = (double) j / 3.0;
+        if (j >= numVoices)
+            continue;
+
+        const auto thetaL = twoPi * (voiceThird[j] + P + 0.25);
         const auto thetaR = thetaL + twoPi * (double) quarterSpread;
         sinThetaL[j] = (float) std::sin (thetaL);
         cosThetaL[j] = (float) std::cos (thetaL);
@@ -311,12 +301,12 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         cosThetaR[j] = (float) std::cos (thetaR);
     }
 
-    float weight[3];
+    float weight[3], depthMs[3];
     for (int j = 0; j < 3; ++j)
-        weight[j] = matrixWeight (d, params.rate, j);
-
-    const auto factor = oversamplingFactorFor (params);
-    const auto saturationFactor = factor == 4 ? 4 : 2;
+    {
+        weight[j] = matrixWeight (d, rate, j);
+        depthMs[j] = voiceDepthMs[j] * d;
+    }
 
     const auto wet = std::clamp (params.mix / 100.0f, 0.0f, 1.0f);
     const auto dry = 1.0f - wet;
@@ -324,8 +314,47 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     const auto sideCoefficient = 1.0f / (1.0f + 753.98224f / (float) sampleRate);
     const auto c = params.color / 100.0f;
     const auto samplesPerMs = (float) sampleRate * 0.001f;
-    const auto colouring = params.bbdModel != 0;
     const auto cubic = params.interpolation != 0;
+    const auto maxDelay = (float) (leftLines[0].size - 5);
+
+    // Colouring: the designs are the same for every sample of the block, and the factor
+    // bookkeeping of each active chain settles on the block's first sample, so both are
+    // done here; the chains' states run in lanes for the block and are stored back after it.
+    const auto colouring = params.bbdModel != 0;
+    const auto colour = designColouring (params, c, sampleRate);
+    const auto oversampled = colour.driven && colour.factor != 1;
+    AnalogBbdProcessor* chains[VoiceLanes::numChains] { &leftBbd[0], &leftBbd[1], &leftBbd[2],
+                                                        &rightBbd[0], &rightBbd[1], &rightBbd[2] };
+    bool activeChain[VoiceLanes::numChains] {};
+    VoiceLanes::ColourState colourState;
+
+    if (colouring)
+    {
+        for (int l = 0; l < VoiceLanes::numChains; ++l)
+        {
+            activeChain[l] = l % 3 < numVoices;
+            if (! activeChain[l])
+                continue;
+
+            auto& bbd = *chains[l];
+
+            if (oversampled)
+            {
+                if (bbd.oversamplingFactor != colour.saturationFactor)
+                {
+                    for (auto& st : bbd.upsampleState)   st = {};
+                    for (auto& st : bbd.downsampleState) st = {};
+                    bbd.oversamplingFactor = colour.saturationFactor;
+                }
+            }
+            else
+            {
+                bbd.oversamplingFactor = 1;
+            }
+        }
+
+        colourState.load (chains, activeChain);
+    }
 
     if (! smoothersReady)
     {
@@ -335,119 +364,250 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         smoothersReady = true;
     }
 
-    const auto modulationValue = [&] (int j, bool rightSide) noexcept
+    const auto hpf = hpfCoefficients;
+    const auto lpf = lpfCoefficients;
+    const auto phaseIncrement = lfo.phaseIncrement (rate);
+
+    // The six lines are prepared, cleared and written together, so they share one write
+    // position; it is kept here for the block and handed back to every line after it.
+    const auto lineSize = leftLines[0].size;
+    auto writeIndex = leftLines[0].writeIndex;
+    float* const leftData[3] { leftLines[0].buffer.data(), leftLines[1].buffer.data(), leftLines[2].buffer.data() };
+    float* const rightData[3] { rightLines[0].buffer.data(), rightLines[1].buffer.data(), rightLines[2].buffer.data() };
+
+    // The sample loop, compiled once per shape and read mode so that neither is decided per sample.
+    const auto runSamples = [&] (auto shapeTag, auto cubicTag) noexcept
     {
-        float classic;
+        constexpr int shapeIndex = decltype (shapeTag)::value;
+        constexpr bool cubicRead = decltype (cubicTag)::value;
 
-        if (shape == 5)
+        // Running state in locals for the block, so that writing the output cannot disturb it.
+        auto mode = smoothedMode;
+        auto delta = smoothedDelta;
+        auto offsetMs = smoothedOffsetMs;
+        auto matrix = matrixPhase;
+        auto classicPhase = lfo.phase;
+        auto pCos = phasorCos;
+        auto pSin = phasorSin;
+        auto fbL = feedbackState[0], fbR = feedbackState[1];
+        auto hpfX1L = hpfState.x1[0], hpfX2L = hpfState.x2[0], hpfY1L = hpfState.y1[0], hpfY2L = hpfState.y2[0];
+        auto hpfX1R = hpfState.x1[1], hpfX2R = hpfState.x2[1], hpfY1R = hpfState.y1[1], hpfY2R = hpfState.y2[1];
+        auto lpfX1L = lpfState.x1[0], lpfX2L = lpfState.x2[0], lpfY1L = lpfState.y1[0], lpfY2L = lpfState.y2[0];
+        auto lpfX1R = lpfState.x1[1], lpfX2R = lpfState.x2[1], lpfY1R = lpfState.y1[1], lpfY2R = lpfState.y2[1];
+        auto sideX1 = sideHighPass[0], sideY1 = sideHighPass[1];
+        auto index = writeIndex;
+
+        // The sample written k samples ago in a line.
+        const auto ago = [&] (const float* line, int ageInSamples) noexcept
         {
-            classic = lfo.sampleHold[j];
-        }
-        else
+            auto slot = index - 1 - ageInSamples;
+            if (slot < 0)
+                slot += lineSize;
+            return line[slot];
+        };
+
+        const auto read = [&] (const float* line, float v, float depth, float baseMs) noexcept
         {
-            const auto shift = rightSide ? rightPhaseShift : P;
-            classic = modulationShape (shape, (float) frac ((double) j / 3.0 + lfo.phase + shift));
-        }
+            const auto ms = v * depth + baseMs;
+            const auto D = std::clamp (ms * samplesPerMs, 0.0f, maxDelay);
+            const auto n = (int) D;
+            const auto t = D - (float) n;
 
-        if (smoothedMode <= 0.0f)
-            return classic;
+            if constexpr (cubicRead)
+            {
+                const auto p0 = ago (line, n - 1);
+                const auto p1 = ago (line, n);
+                const auto p2 = ago (line, n + 1);
+                const auto p3 = ago (line, n + 2);
+                const auto c1 = 0.5f * (p2 - p0);
+                const auto c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+                const auto c3 = 1.5f * (p1 - p2) + 0.5f * (p3 - p0);
+                return p1 + t * (c1 + t * (c2 + t * c3));
+            }
+            else
+            {
+                const auto s0 = ago (line, n);
+                const auto s1 = ago (line, n + 1);
+                return s0 + t * (s1 - s0);
+            }
+        };
 
-        float matrix;
-
-        if (shape == 0)
+        const auto modulationValue = [&] (int j, bool rightSide) noexcept
         {
-            const auto sinTheta = rightSide ? sinThetaR[j] : sinThetaL[j];
-            const auto cosTheta = rightSide ? cosThetaR[j] : cosThetaL[j];
-            matrix = 0.5f + 0.5f * (float) (sinTheta * phasorCos + cosTheta * phasorSin);
-        }
-        else
+            float classic;
+
+            if constexpr (shapeIndex == 5)
+            {
+                classic = lfo.sampleHold[j];
+            }
+            else
+            {
+                const auto shift = rightSide ? rightPhaseShift : P;
+                classic = modulationShape (shapeIndex, (float) frac (voiceThird[j] + classicPhase + shift));
+            }
+
+            if (mode <= 0.0f)
+                return classic;
+
+            float matrixValue;
+
+            if constexpr (shapeIndex == 0)
+            {
+                const auto sinTheta = rightSide ? sinThetaR[j] : sinThetaL[j];
+                const auto cosTheta = rightSide ? cosThetaR[j] : cosThetaL[j];
+                matrixValue = 0.5f + 0.5f * (float) (sinTheta * pCos + cosTheta * pSin);
+            }
+            else
+            {
+                auto q = voiceThird[j] + matrix + P + 0.25;
+                if (rightSide)
+                    q += (double) quarterSpread;
+                matrixValue = modulationShape (shapeIndex, (float) frac (q));
+            }
+
+            const auto amount = weight[j] * mode;
+            return std::clamp (classic * (1.0f - amount) + matrixValue * amount, 0.0f, 1.0f);
+        };
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto q = (double) j / 3.0 + matrixPhase + P + 0.25;
-            if (rightSide)
-                q += (double) quarterSpread;
-            matrix = modulationShape (shape, (float) frac (q));
+            const auto inL = L[i];
+            const auto inR = R[i];
+
+            const auto xL = inL + fb * std::tanh (fbL);
+            const auto xR = inR + fb * std::tanh (fbR);
+
+            for (int j = 0; j < 3; ++j)
+            {
+                leftData[j][index] = xL;
+                rightData[j][index] = xR;
+            }
+
+            if (++index == lineSize)
+                index = 0;
+
+            classicPhase += phaseIncrement;
+            if (classicPhase >= 1.0)
+            {
+                classicPhase -= 1.0;
+                lfo.drawHeldValues();
+            }
+
+            matrix += m;
+            if (matrix >= 1.0)
+                matrix -= std::floor (matrix);
+
+            smoothTowards (mode, modeTarget, k);
+            smoothTowards (delta, deltaTarget, k);
+            slewTowards (offsetMs, offsetTarget);
+
+            if constexpr (shapeIndex == 0)
+            {
+                if (mode > 0.0f)
+                {
+                    const auto newCos = pCos * cosR - pSin * sinR;
+                    const auto newSin = pSin * cosR + pCos * sinR;
+                    pCos = newCos;
+                    pSin = newSin;
+                }
+            }
+
+            Lanes voice {};
+
+            for (int j = 0; j < numVoices; ++j)
+            {
+                const auto baseMs = voiceBaseMs[j] + offsetMs;
+                voice[j] = read (leftData[j], modulationValue (j, false), depthMs[j], baseMs);
+                voice[j + 3] = read (rightData[j], modulationValue (j, true), depthMs[j], baseMs);
+            }
+
+            if (colouring)
+            {
+                if (colour.driven)
+                {
+                    if (colour.factor == 1)
+                        voice = VoiceLanes::softClip (voice * colour.driveGain) / colour.driveGain;
+                    else
+                        voice = VoiceLanes::saturateOversampled (colourState, colour.saturationDesign, voice,
+                                                                 colour.driveGain, colour.saturationFactor);
+                }
+
+                voice = VoiceLanes::allPassAndLowPass (colourState, colour.allpass, colour.lowPass, voice);
+            }
+
+            auto sumL = 0.0f;
+            auto sumR = 0.0f;
+
+            for (int j = 0; j < numVoices; ++j)
+            {
+                sumL += panVoiceL[j] * voice[j];
+                sumR += panVoiceR[j] * voice[j + 3];
+            }
+
+            const auto hpL = runBiquad (hpf, hpfX1L, hpfX2L, hpfY1L, hpfY2L, sumL);
+            const auto hpR = runBiquad (hpf, hpfX1R, hpfX2R, hpfY1R, hpfY2R, sumR);
+            const auto hL = runBiquad (lpf, lpfX1L, lpfX2L, lpfY1L, lpfY2L, hpL);
+            const auto hR = runBiquad (lpf, lpfX1R, lpfX2R, lpfY1R, lpfY2R, hpR);
+
+            const auto mid = (hL + hR) * 0.70710677f;
+            const auto side = (hL - hR) * 0.70710677f;
+            const auto h = sideCoefficient * (sideY1 + side - sideX1);
+            sideX1 = side;
+            sideY1 = h;
+            const auto wetL = (mid + h * width) * 0.70710677f;
+            const auto wetR = (mid - h * width) * 0.70710677f;
+
+            fbL = wetL;
+            fbR = wetR;
+
+            const auto dryGain = dry * (1.0f - delta);
+            L[i] = (inL * dryGain + wetL * wet) * outputGain;
+            R[i] = (inR * dryGain + wetR * wet) * outputGain;
         }
 
-        const auto amount = weight[j] * smoothedMode;
-        return std::clamp (classic * (1.0f - amount) + matrix * amount, 0.0f, 1.0f);
+        smoothedMode = mode;
+        smoothedDelta = delta;
+        smoothedOffsetMs = offsetMs;
+        matrixPhase = matrix;
+        lfo.phase = classicPhase;
+        feedbackState[0] = fbL;
+        feedbackState[1] = fbR;
+        hpfState.x1[0] = hpfX1L; hpfState.x2[0] = hpfX2L; hpfState.y1[0] = hpfY1L; hpfState.y2[0] = hpfY2L;
+        hpfState.x1[1] = hpfX1R; hpfState.x2[1] = hpfX2R; hpfState.y1[1] = hpfY1R; hpfState.y2[1] = hpfY2R;
+        lpfState.x1[0] = lpfX1L; lpfState.x2[0] = lpfX2L; lpfState.y1[0] = lpfY1L; lpfState.y2[0] = lpfY2L;
+        lpfState.x1[1] = lpfX1R; lpfState.x2[1] = lpfX2R; lpfState.y1[1] = lpfY1R; lpfState.y2[1] = lpfY2R;
+        sideHighPass[0] = sideX1;
+        sideHighPass[1] = sideY1;
+        writeIndex = index;
     };
 
-    const auto readVoice = [&] (const DelayLine& line, int j, float v) noexcept
+    const auto runWithReadMode = [&] (auto shapeTag) noexcept
     {
-        const auto D = delayInSamples (v, j, d, smoothedOffsetMs, samplesPerMs, line.size);
-        const auto n = (int) D;
-        const auto t = D - (float) n;
-        return cubic ? line.readCubic (n, t) : line.readLinear (n, t);
+        if (cubic)
+            runSamples (shapeTag, std::true_type {});
+        else
+            runSamples (shapeTag, std::false_type {});
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    switch (shape)
     {
-        const auto inL = L[i];
-        const auto inR = R[i];
-
-        const auto xL = inL + fb * std::tanh (feedbackState[0]);
-        const auto xR = inR + fb * std::tanh (feedbackState[1]);
-
-        for (int j = 0; j < 3; ++j)
-        {
-            leftLines[j].write (xL);
-            rightLines[j].write (xR);
-        }
-
-        lfo.advance (params.rate);
-        matrixPhase += m;
-        if (matrixPhase >= 1.0)
-            matrixPhase -= std::floor (matrixPhase);
-
-        smoothTowards (smoothedMode, modeTarget, k);
-        smoothTowards (smoothedDelta, deltaTarget, k);
-        slewTowards (smoothedOffsetMs, offsetTarget);
-
-        if (smoothedMode > 0.0f && shape == 0)
-        {
-            const auto newCos = phasorCos * cosR - phasorSin * sinR;
-            const auto newSin = phasorSin * cosR + phasorCos * sinR;
-            phasorCos = newCos;
-            phasorSin = newSin;
-        }
-
-        auto sumL = 0.0f;
-        auto sumR = 0.0f;
-
-        for (int j = 0; j < numVoices; ++j)
-        {
-            auto yL = readVoice (leftLines[j], j, modulationValue (j, false));
-            if (colouring)
-                yL = colourSample (leftBbd[j], yL, params, c, factor, saturationFactor);
-
-            auto yR = readVoice (rightLines[j], j, modulationValue (j, true));
-            if (colouring)
-                yR = colourSample (rightBbd[j], yR, params, c, factor, saturationFactor);
-
-            sumL += pan[j].left * voiceGain[j] * yL;
-            sumR += pan[j].right * voiceGain[j] * yR;
-        }
-
-        const auto hpL = runBiquad (hpfCoefficients, hpfState.x1[0], hpfState.x2[0], hpfState.y1[0], hpfState.y2[0], sumL);
-        const auto hpR = runBiquad (hpfCoefficients, hpfState.x1[1], hpfState.x2[1], hpfState.y1[1], hpfState.y2[1], sumR);
-        const auto hL = runBiquad (lpfCoefficients, lpfState.x1[0], lpfState.x2[0], lpfState.y1[0], lpfState.y2[0], hpL);
-        const auto hR = runBiquad (lpfCoefficients, lpfState.x1[1], lpfState.x2[1], lpfState.y1[1], lpfState.y2[1], hpR);
-
-        const auto mid = (hL + hR) * 0.70710677f;
-        const auto side = (hL - hR) * 0.70710677f;
-        const auto h = sideCoefficient * (sideHighPass[1] + side - sideHighPass[0]);
-        sideHighPass[0] = side;
-        sideHighPass[1] = h;
-        const auto wetL = (mid + h * width) * 0.70710677f;
-        const auto wetR = (mid - h * width) * 0.70710677f;
-
-        feedbackState[0] = wetL;
-        feedbackState[1] = wetR;
-
-        const auto dryGain = dry * (1.0f - smoothedDelta);
-        L[i] = (inL * dryGain + wetL * wet) * outputGain;
-        R[i] = (inR * dryGain + wetR * wet) * outputGain;
+        case 0:  runWithReadMode (std::integral_constant<int, 0> {}); break;
+        case 1:  runWithReadMode (std::integral_constant<int, 1> {}); break;
+        case 2:  runWithReadMode (std::integral_constant<int, 2> {}); break;
+        case 3:  runWithReadMode (std::integral_constant<int, 3> {}); break;
+        case 4:  runWithReadMode (std::integral_constant<int, 4> {}); break;
+        case 5:  runWithReadMode (std::integral_constant<int, 5> {}); break;
+        default: runWithReadMode (std::integral_constant<int, -1> {}); break;
     }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        leftLines[j].writeIndex = writeIndex;
+        rightLines[j].writeIndex = writeIndex;
+    }
+
+    if (colouring)
+        colourState.store (chains, activeChain);
 
     if (queue != nullptr)
         queue->writeStereoSamples (L, R, numSamples);

@@ -22,7 +22,8 @@ struct DelayLine
     void write (float x) noexcept
     {
         buffer[(std::size_t) writeIndex] = x;
-        writeIndex = (writeIndex + 1) % size;
+        if (++writeIndex == size)
+            writeIndex = 0;
     }
 
     // The sample written k samples ago (k = 0 is the newest, k = -1 the oldest slot).

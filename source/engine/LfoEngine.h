@@ -12,10 +12,13 @@ public:
     void prepare (double newSampleRate) noexcept;
     void resetPhase() noexcept { phase = 0.0; }
 
+    // Phase movement per sample at rateHz.
+    double phaseIncrement (float rateHz) const noexcept { return rateHz / sampleRate; }
+
     // One sample on; new held values for all three voices when the phase wraps.
     void advance (float rateHz) noexcept
     {
-        phase += rateHz / sampleRate;
+        phase += phaseIncrement (rateHz);
 
         if (phase >= 1.0)
         {
@@ -24,13 +27,13 @@ public:
         }
     }
 
+    // The next three draws of the generator, one per voice.
+    void drawHeldValues() noexcept;
+
     double sampleRate = 44100.0;
     double phase = 0.0;
     float sampleHold[3] { 0.5f, 0.5f, 0.5f };
     std::mt19937 rng { 5489u };
-
-private:
-    void drawHeldValues() noexcept;
 };
 
 } // namespace Dorvane
