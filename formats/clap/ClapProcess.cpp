@@ -2,6 +2,7 @@
 // neither allocate nor wait.
 
 #include "ClapJuceWrapper.h"
+#include "HostChangeScope.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,19 +16,6 @@ namespace
     {
         return { size, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
     }
-
-    // Marks the current thread as the one applying host values, for as long as it lives.
-    class ScopedHostChange
-    {
-    public:
-        explicit ScopedHostChange (std::atomic<juce::Thread::ThreadID>& slotIn) noexcept
-            : slot (slotIn), previous (slot.exchange (juce::Thread::getCurrentThreadId())) {}
-        ~ScopedHostChange() { slot.store (previous); }
-
-    private:
-        std::atomic<juce::Thread::ThreadID>& slot;
-        juce::Thread::ThreadID previous;
-    };
 } // namespace
 
 clap_process_status ClapJuceWrapper::process (const clap_process_t* p) noexcept
@@ -137,7 +125,7 @@ void ClapJuceWrapper::applyHostValue (const ParamEntry& entry, double normalised
 
     // The listeners (the parameter tree's atomics, the editor's attachments) must hear of the
     // change; this wrapper's own listener recognises the thread and does not send it back.
-    const ScopedHostChange scope (hostChangeThread);
+    const HostChangeScope scope (hostChangeThread);
     parameter.setValue (value);
     parameter.sendValueChangedMessageToListeners (value);
 }

@@ -1,4 +1,5 @@
 #include "ClapExtensionTables.h"
+#include "HostChangeScope.h"
 
 #include <limits>
 
@@ -66,7 +67,16 @@ bool ClapJuceWrapper::stateLoad (const clap_istream_t* stream) noexcept
     if (blob.getSize() == 0)
         return false;
 
-    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    {
+        // The restored values are the host's own: it rescans them instead of hearing each one
+        // as a change, which it might record as automation.
+        const HostChangeScope scope (hostChangeThread);
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
+
     return true;
 }
 

@@ -134,7 +134,7 @@ TEST (ClapGui, EmbedsShowsScalesResizesAndGoes)
     if (gui->can_resize (plugin.get()))
     {
         // An adjusted size needs no further adjustment.
-        for (const auto [askedWidth, askedHeight] : { std::pair { 1u, 1u }, std::pair { 5000u, 300u }, std::pair { 20000u, 20000u } })
+        for (const auto& [askedWidth, askedHeight] : { std::pair { 1u, 1u }, std::pair { 5000u, 300u }, std::pair { 20000u, 20000u } })
         {
             uint32_t w = askedWidth, h = askedHeight;
             ASSERT_TRUE (gui->adjust_size (plugin.get(), &w, &h));

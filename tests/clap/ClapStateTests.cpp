@@ -56,8 +56,16 @@ TEST_F (ClapState, SaveLoadSaveGivesTheSameBytes)
 
     Plugin fresh (host);
     EXPECT_NE (fresh.saveState(), saved);
+    host.rescans.clear();
     ASSERT_TRUE (fresh.loadState (saved));
     EXPECT_EQ (fresh.saveState(), saved);
+
+    // The host rescans the restored values rather than hearing them as changes.
+    EXPECT_EQ (host.rescans, (std::vector<clap_param_rescan_flags> { CLAP_PARAM_RESCAN_VALUES }));
+    EXPECT_EQ (host.flushRequests, 0);
+    OutputEvents out;
+    fresh.params()->flush (fresh.get(), nullptr, out.get());
+    EXPECT_TRUE (out.events.empty());
 
     for (const auto& [id, v] : changes)
         EXPECT_EQ (fresh.value (hashOf (id)), plugin.value (hashOf (id))) << id;

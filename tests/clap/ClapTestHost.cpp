@@ -17,7 +17,7 @@ namespace
     Host& hostOf (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
 
     void CLAP_ABI requestFlush (const clap_host_t* h) { ++hostOf (h).flushRequests; }
-    void CLAP_ABI rescan (const clap_host_t*, clap_param_rescan_flags) {}
+    void CLAP_ABI rescan (const clap_host_t* h, clap_param_rescan_flags flags) { hostOf (h).rescans.push_back (flags); }
     void CLAP_ABI clear (const clap_host_t*, clap_id, clap_param_clear_flags) {}
     const clap_host_params_t hostParams { rescan, clear, requestFlush };
 

@@ -53,6 +53,7 @@ public:
     int callbackRequests = 0;
     int restartRequests = 0;
     int dirtyMarks = 0;
+    std::vector<clap_param_rescan_flags> rescans;
     std::vector<clap_id> timers;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
