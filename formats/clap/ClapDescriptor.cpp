@@ -15,16 +15,18 @@ namespace
                                CLAP_PLUGIN_FEATURE_STEREO,
                                nullptr };
 
+    // Name, vendor, version and description are the ones the VST3 and the stand-alone program
+    // carry. The id is what hosts file projects under, so it stays as it is whatever else moves.
     const clap_plugin_descriptor_t descriptor {
         CLAP_VERSION_INIT,
         "com.dorvanestudio.ombrava",
-        "OMBRAVA",
-        "DORVANE STUDIO",
+        JucePlugin_Name,
+        JucePlugin_Manufacturer,
         OMBRAVA_VENDOR_URL,
         OMBRAVA_VENDOR_URL,
         OMBRAVA_VENDOR_URL,
-        "1.0.0",
-        "DORVANE OMBRAVA - Analog-Character Chorus Effect",
+        JucePlugin_VersionString,
+        JucePlugin_Desc,
         features
     };
 } // namespace
