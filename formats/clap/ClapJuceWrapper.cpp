@@ -205,8 +205,10 @@ void ClapJuceWrapper::queueEditorChange (const EditorChangeQueue::Change& change
 {
     editorChanges.push (change);
 
-    // Off the audio thread the host is asked to collect the change now, even without audio.
-    if (juce::MessageManager::existsAndIsCurrentThread() && hostParams != nullptr && hostParams->request_flush != nullptr)
+    // While processing, the next block carries the change to the host; otherwise the host is
+    // asked for a flush (never from the audio thread).
+    if (! isProcessing && juce::MessageManager::existsAndIsCurrentThread()
+        && hostParams != nullptr && hostParams->request_flush != nullptr)
         hostParams->request_flush (&host);
 }
 
