@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Dorvane
 {
@@ -76,11 +77,18 @@ const ClapJuceWrapper::ParamEntry* ClapJuceWrapper::entryFromEvent (const clap_e
 {
     // A cookie is only a shortcut: it is trusted when it points into this instance's own
     // table and names the same parameter as the id.
-    const auto* cookie = static_cast<const ParamEntry*> (event.cookie);
+    if (event.cookie != nullptr && ! params.empty())
+    {
+        const auto offset = reinterpret_cast<std::uintptr_t> (event.cookie) - reinterpret_cast<std::uintptr_t> (params.data());
 
-    if (cookie != nullptr && ! params.empty() && cookie >= params.data() && cookie < params.data() + params.size()
-        && cookie->id == event.param_id)
-        return cookie;
+        if (offset < params.size() * sizeof (ParamEntry) && offset % sizeof (ParamEntry) == 0)
+        {
+            const auto& entry = params[offset / sizeof (ParamEntry)];
+
+            if (entry.id == event.param_id)
+                return &entry;
+        }
+    }
 
     return findParam (event.param_id);
 }

@@ -185,3 +185,40 @@ TEST_F (ClapParams, HostValuesAreNotSentBack)
     EXPECT_TRUE (out.events.empty());
     EXPECT_EQ (host.flushRequests, 0);
 }
+
+TEST_F (ClapParams, CookiesAreAShortcutNeverATrap)
+{
+    Plugin other (host);
+    clap_param_info_t mix {}, depth {}, othersMix {};
+    ASSERT_TRUE (params->get_info (plugin.get(), 21, &mix));
+    ASSERT_TRUE (params->get_info (plugin.get(), 6, &depth));
+    ASSERT_TRUE (other.params()->get_info (other.get(), 21, &othersMix));
+
+    auto send = [this] (clap_id id, void* cookie, double value)
+    {
+        clap_event_param_value_t e {};
+        e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        e.param_id = id;
+        e.cookie = cookie;
+        e.note_id = -1;
+        e.port_index = e.channel = e.key = -1;
+        e.value = value;
+
+        const clap_input_events_t in { &e, [] (const clap_input_events_t*) { return 1u; },
+                                       [] (const clap_input_events_t* l, uint32_t) { return &static_cast<const clap_event_param_value_t*> (l->ctx)->header; } };
+        params->flush (plugin.get(), &in, nullptr);
+    };
+
+    send (mix.id, mix.cookie, 1.0);
+    EXPECT_EQ (plugin.value (mix.id), 1.0);
+
+    // A cookie of another parameter, of another instance or of nothing at all: the id decides.
+    send (mix.id, depth.cookie, 0.0);
+    EXPECT_EQ (plugin.value (mix.id), 0.0);
+    send (mix.id, othersMix.cookie, 1.0);
+    EXPECT_EQ (plugin.value (mix.id), 1.0);
+    int unrelated = 0;
+    send (mix.id, &unrelated, 0.0);
+    EXPECT_EQ (plugin.value (mix.id), 0.0);
+    EXPECT_EQ (other.value (othersMix.id), othersMix.default_value);
+}
