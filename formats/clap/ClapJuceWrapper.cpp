@@ -170,13 +170,12 @@ const void* ClapJuceWrapper::getExtension (const char* id) noexcept
 
 void ClapJuceWrapper::onMainThread() noexcept
 {
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
-    {
-        if (pendingParamRescan.exchange (false))
-            hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_INFO);
-        else if (pendingValueRescan.exchange (false))
-            hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
-    }
+    const auto infoChanged = pendingParamRescan.exchange (false);
+    const auto valuesChanged = pendingValueRescan.exchange (false);
+
+    if ((infoChanged || valuesChanged) && hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (&host, infoChanged ? CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_INFO
+                                               : CLAP_PARAM_RESCAN_VALUES);
 
     // JUCE raises the latency flag for every plain updateHostDisplay(); only a real change
     // is worth a restart.

@@ -116,3 +116,30 @@ TEST_F (ClapEditorChanges, HostValuesReachTheProcessorButNotTheHostAgain)
     EXPECT_EQ (ombrava->apvts.getRawParameterValue ("rate")->load(), rate.convertFrom0to1 (0.5f));
     EXPECT_EQ (ombrava->apvts.getRawParameterValue ("delta")->load(), 1.0f);
 }
+
+TEST_F (ClapEditorChanges, OtherProcessorNewsReachesTheHostOnItsMainThread)
+{
+    auto* ombrava = dynamic_cast<Dorvane::OmbravaAudioProcessor*> (&wrapper->getProcessor());
+    ASSERT_NE (ombrava, nullptr);
+
+    // New notes make the project dirty.
+    ombrava->setUserNotes ("abc");
+    EXPECT_EQ (callbackRequests, 1);
+    EXPECT_EQ (dirtyMarks, 0); // not before the host's main-thread callback
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 1);
+    EXPECT_TRUE (rescans.empty());
+
+    // A plain display update: the host rescans, and without a new latency nothing restarts.
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 256));
+    ombrava->updateHostDisplay();
+    wrapper->onMainThread();
+    EXPECT_EQ (restartRequests, 0);
+    ASSERT_EQ (rescans.size(), 1u);
+    EXPECT_NE (rescans[0] & CLAP_PARAM_RESCAN_INFO, 0u);
+    wrapper->deactivate();
+
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 1);
+    EXPECT_EQ (rescans.size(), 1u);
+}

@@ -4,7 +4,11 @@
 
 WrapperFixture::WrapperFixture()
 {
-    hostParams.rescan = [] (const clap_host_t*, clap_param_rescan_flags) {};
+    hostParams.rescan = [] (const clap_host_t* h, clap_param_rescan_flags flags)
+    {
+        static_cast<WrapperFixture*> (h->host_data)->rescans.push_back (flags);
+    };
+    hostState.mark_dirty = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->dirtyMarks; };
     hostParams.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
     hostParams.request_flush = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->flushRequests; };
 
@@ -16,11 +20,14 @@ WrapperFixture::WrapperFixture()
     host.version = "1";
     host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
     {
-        return std::strcmp (id, CLAP_EXT_PARAMS) == 0 ? &static_cast<WrapperFixture*> (h->host_data)->hostParams : nullptr;
+        auto& self = *static_cast<WrapperFixture*> (h->host_data);
+        if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)  return &self.hostParams;
+        if (std::strcmp (id, CLAP_EXT_STATE) == 0)   return &self.hostState;
+        return nullptr;
     };
-    host.request_restart = [] (const clap_host_t*) {};
+    host.request_restart = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->restartRequests; };
     host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->callbackRequests; };
 
     wrapper = std::make_unique<Dorvane::ClapJuceWrapper> (host);
     EXPECT_TRUE (wrapper->hasProcessor());
