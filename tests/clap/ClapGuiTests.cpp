@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace ClapTest;
 
@@ -74,6 +75,30 @@ TEST (ClapGui, HostsWithoutTimerOrGuiSupportGetNoEditor)
     Plugin plugin (bare);
     EXPECT_EQ (plugin->get_extension (plugin.get(), CLAP_EXT_GUI), nullptr);
     EXPECT_EQ (plugin->get_extension (plugin.get(), CLAP_EXT_TIMER_SUPPORT), nullptr);
+}
+
+TEST (ClapGui, WithoutAnXDisplayNoEditorIsMade)
+{
+    const auto* display = std::getenv ("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv ("DISPLAY");
+
+    {
+        Host host (fullHost);
+        Plugin plugin (host);
+
+        if (const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI))
+        {
+            EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+            uint32_t w = 0, h = 0;
+            EXPECT_FALSE (gui->get_size (plugin.get(), &w, &h));
+            EXPECT_FALSE (gui->show (plugin.get()));
+            gui->destroy (plugin.get());
+        }
+    }
+
+    if (! saved.empty())
+        setenv ("DISPLAY", saved.c_str(), 1);
 }
 
 TEST (ClapGui, TheTimerIsReturnedWithThePlugin)
