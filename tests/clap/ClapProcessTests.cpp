@@ -1,6 +1,6 @@
 // Audio through the module, compared with the same processor driven directly.
 
-#include "AllocationCounter.h"
+#include "AudioThreadProbe.h"
 #include "ClapAbiAdditions.h"
 #include "ClapTestHost.h"
 #include "ReferenceProcessor.h"
@@ -246,7 +246,7 @@ TEST_F (ClapProcess, ZeroFramesTakeTheEventsButLeaveTheAudioAlone)
     plugin->deactivate (plugin.get());
 }
 
-TEST_F (ClapProcess, TheAudioThreadAllocatesNothing)
+TEST_F (ClapProcess, TheAudioThreadNeitherAllocatesNorWaits)
 {
     constexpr int block = 256;
     ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, block));
@@ -260,32 +260,50 @@ TEST_F (ClapProcess, TheAudioThreadAllocatesNothing)
     OutputEvents out;
     out.events.reserve (64);
 
-    for (int round = 0; round < 2; ++round)
+    auto processWith = [&] (double value)
     {
         events.clear();
         for (const auto& id : parameterIds())
-            events.addParamValue (hashOf (id), round == 0 ? 0.7 : 0.2);
+            events.addParamValue (hashOf (id), value);
 
         const clap_process_t process { 0, block, nullptr, &buffer, &buffer, 1, 1, events.get(), out.get() };
+        return plugin->process (plugin.get(), &process);
+    };
 
-        if (round == 0)
-        {
-            plugin->process (plugin.get(), &process); // lets one-time work happen first
-            continue;
-        }
+    processWith (0.7); // lets one-time work happen first
 
-        const ScopedAllocationCount allocations;
+    {
+        // Host values reach the parameters through JUCE's listener notification, which takes
+        // each parameter's own uncontended listener lock; nothing is allocated on the way.
+        events.clear();
+        const ScopedAudioThreadProbe probe;
+
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ (processWith (i % 2 == 0 ? 0.2 : 0.6), CLAP_PROCESS_CONTINUE);
+
+        EXPECT_EQ (probe.allocations(), 0);
+    }
+
+    {
+        // Blocks without host events take no lock at all.
+        events.clear();
+        const clap_process_t process { 0, block, nullptr, &buffer, &buffer, 1, 1, events.get(), out.get() };
+        const ScopedAudioThreadProbe probe;
+
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ (plugin->process (plugin.get(), &process), CLAP_PROCESS_CONTINUE);
 
-        EXPECT_EQ (allocations.count(), 0);
+        EXPECT_EQ (probe.allocations(), 0);
+        EXPECT_EQ (probe.locks(), 0);
     }
 
-    // The count does see what the module allocates off the audio thread.
-    const ScopedAllocationCount mainThread;
-    plugin.saveState();
-    EXPECT_GT (mainThread.count(), 0);
-
+    EXPECT_TRUE (out.events.empty());
     plugin->stop_processing (plugin.get());
     plugin->deactivate (plugin.get());
+
+    // The probe does see what the module does off the audio thread.
+    const ScopedAudioThreadProbe mainThread;
+    plugin.saveState();
+    EXPECT_GT (mainThread.allocations(), 0);
+    EXPECT_GT (mainThread.locks(), 0);
 }
