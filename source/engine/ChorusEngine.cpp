@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "VoiceLanes.h"
@@ -375,13 +376,27 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     float* const leftData[3] { leftLines[0].buffer.data(), leftLines[1].buffer.data(), leftLines[2].buffer.data() };
     float* const rightData[3] { rightLines[0].buffer.data(), rightLines[1].buffer.data(), rightLines[2].buffer.data() };
 
+    // Every read is at least this many samples old (the shortest base delay at no modulation;
+    // one less for the cubic read's newer neighbour), which bounds the chunk length below.
+    constexpr int maxChunk = 16;
+    const auto shortestDelay = std::min (voiceBaseMs[0] * samplesPerMs, maxDelay);
+    const auto youngestAge = (int) shortestDelay - (cubic ? 1 : 0);
+    const auto chunkSize = std::clamp (youngestAge + 1, 1, maxChunk);
+
     // The sample loop, compiled once per shape and read mode so that neither is decided per sample.
+    //
+    // The samples run in chunks, and each chunk in passes: the modulators and smoothers, then
+    // one voice side at a time its modulation value and line read, then the colouring of all
+    // six chains side by side, then tone, width and mix, and last the feedback into the lines.
+    // A voice never reads a sample younger than its shortest delay, so within a chunk no
+    // longer than that every read sees only samples written before the chunk began, exactly
+    // as a sample-by-sample run would; every value is computed by the same operations as
+    // there, the passes only give the processor independent work to overlap.
     const auto runSamples = [&] (auto shapeTag, auto cubicTag) noexcept
     {
         constexpr int shapeIndex = decltype (shapeTag)::value;
         constexpr bool cubicRead = decltype (cubicTag)::value;
 
-        // Running state in locals for the block, so that writing the output cannot disturb it.
         auto mode = smoothedMode;
         auto delta = smoothedDelta;
         auto offsetMs = smoothedOffsetMs;
@@ -397,17 +412,37 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         auto sideX1 = sideHighPass[0], sideY1 = sideHighPass[1];
         auto index = writeIndex;
 
-        // The sample written k samples ago in a line.
-        const auto ago = [&] (const float* line, int ageInSamples) noexcept
+        // Per-sample values of one chunk, handed from pass to pass.
+        int readIndexAt[maxChunk];
+        double classicPhaseAt[maxChunk], matrixPhaseAt[maxChunk], phasorCosAt[maxChunk], phasorSinAt[maxChunk];
+        float modeAt[maxChunk], deltaAt[maxChunk], offsetAt[maxChunk], heldAt[maxChunk][3];
+        alignas (32) float voiceAt[maxChunk][8] {};
+        float inputL[maxChunk], inputR[maxChunk], wetLAt[maxChunk], wetRAt[maxChunk];
+
+        // Feeds one sample, with feedback from the previous sample's wet output, into all six lines.
+        const auto writeInput = [&] (float inL, float inR, float previousWetL, float previousWetR, int slot) noexcept
         {
-            auto slot = index - 1 - ageInSamples;
-            if (slot < 0)
-                slot += lineSize;
-            return line[slot];
+            const auto xL = inL + fb * std::tanh (previousWetL);
+            const auto xR = inR + fb * std::tanh (previousWetR);
+
+            for (int j = 0; j < 3; ++j)
+            {
+                leftData[j][slot] = xL;
+                rightData[j][slot] = xR;
+            }
         };
 
-        const auto read = [&] (const float* line, float v, float depth, float baseMs) noexcept
+        // The line is read with `readIndex` as the position after the sample's own write.
+        const auto read = [&] (const float* line, int readIndex, float v, float depth, float baseMs) noexcept
         {
+            const auto ago = [line, readIndex, lineSize] (int ageInSamples) noexcept
+            {
+                auto slot = readIndex - 1 - ageInSamples;
+                if (slot < 0)
+                    slot += lineSize;
+                return line[slot];
+            };
+
             const auto ms = v * depth + baseMs;
             const auto D = std::clamp (ms * samplesPerMs, 0.0f, maxDelay);
             const auto n = (int) D;
@@ -415,10 +450,10 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
 
             if constexpr (cubicRead)
             {
-                const auto p0 = ago (line, n - 1);
-                const auto p1 = ago (line, n);
-                const auto p2 = ago (line, n + 1);
-                const auto p3 = ago (line, n + 2);
+                const auto p0 = ago (n - 1);
+                const auto p1 = ago (n);
+                const auto p2 = ago (n + 1);
+                const auto p3 = ago (n + 2);
                 const auto c1 = 0.5f * (p2 - p0);
                 const auto c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
                 const auto c3 = 1.5f * (p1 - p2) + 0.5f * (p3 - p0);
@@ -426,143 +461,191 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
             }
             else
             {
-                const auto s0 = ago (line, n);
-                const auto s1 = ago (line, n + 1);
+                const auto s0 = ago (n);
+                const auto s1 = ago (n + 1);
                 return s0 + t * (s1 - s0);
             }
         };
 
-        const auto modulationValue = [&] (int j, bool rightSide) noexcept
+        writeInput (L[0], R[0], fbL, fbR, index);
+
+        for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
         {
-            float classic;
+            const auto chunkLength = std::min (chunkSize, numSamples - chunkStart);
 
-            if constexpr (shapeIndex == 5)
+            // Modulators and smoothers.
+            for (int f = 0; f < chunkLength; ++f)
             {
-                classic = lfo.sampleHold[j];
+                if (++index == lineSize)
+                    index = 0;
+                readIndexAt[f] = index;
+
+                classicPhase += phaseIncrement;
+                if (classicPhase >= 1.0)
+                {
+                    classicPhase -= 1.0;
+                    lfo.drawHeldValues();
+                }
+
+                matrix += m;
+                if (matrix >= 1.0)
+                    matrix -= std::floor (matrix);
+
+                smoothTowards (mode, modeTarget, k);
+                smoothTowards (delta, deltaTarget, k);
+                slewTowards (offsetMs, offsetTarget);
+
+                if constexpr (shapeIndex == 0)
+                {
+                    if (mode > 0.0f)
+                    {
+                        const auto newCos = pCos * cosR - pSin * sinR;
+                        const auto newSin = pSin * cosR + pCos * sinR;
+                        pCos = newCos;
+                        pSin = newSin;
+                    }
+                }
+
+                classicPhaseAt[f] = classicPhase;
+                matrixPhaseAt[f] = matrix;
+                phasorCosAt[f] = pCos;
+                phasorSinAt[f] = pSin;
+                modeAt[f] = mode;
+                deltaAt[f] = delta;
+                offsetAt[f] = offsetMs;
+
+                if constexpr (shapeIndex == 5)
+                    for (int j = 0; j < 3; ++j)
+                        heldAt[f][j] = lfo.sampleHold[j];
             }
-            else
+
+            // Each voice side: modulation value, delay time and line read.
+            for (int lane = 0; lane < VoiceLanes::numChains; ++lane)
             {
-                const auto shift = rightSide ? rightPhaseShift : P;
-                classic = modulationShape (shapeIndex, (float) frac (voiceThird[j] + classicPhase + shift));
-            }
+                const auto j = lane % 3;
+                if (j >= numVoices)
+                    continue;
 
-            if (mode <= 0.0f)
-                return classic;
-
-            float matrixValue;
-
-            if constexpr (shapeIndex == 0)
-            {
+                const auto rightSide = lane >= 3;
+                const auto* line = rightSide ? rightData[j] : leftData[j];
+                const auto classicShift = voiceThird[j] + 0.0;
+                const auto sideShift = rightSide ? rightPhaseShift : P;
                 const auto sinTheta = rightSide ? sinThetaR[j] : sinThetaL[j];
                 const auto cosTheta = rightSide ? cosThetaR[j] : cosThetaL[j];
-                matrixValue = 0.5f + 0.5f * (float) (sinTheta * pCos + cosTheta * pSin);
-            }
-            else
-            {
-                auto q = voiceThird[j] + matrix + P + 0.25;
-                if (rightSide)
-                    q += (double) quarterSpread;
-                matrixValue = modulationShape (shapeIndex, (float) frac (q));
-            }
+                const auto w = weight[j];
+                const auto depth = depthMs[j];
+                const auto base = voiceBaseMs[j];
 
-            const auto amount = weight[j] * mode;
-            return std::clamp (classic * (1.0f - amount) + matrixValue * amount, 0.0f, 1.0f);
-        };
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto inL = L[i];
-            const auto inR = R[i];
-
-            const auto xL = inL + fb * std::tanh (fbL);
-            const auto xR = inR + fb * std::tanh (fbR);
-
-            for (int j = 0; j < 3; ++j)
-            {
-                leftData[j][index] = xL;
-                rightData[j][index] = xR;
-            }
-
-            if (++index == lineSize)
-                index = 0;
-
-            classicPhase += phaseIncrement;
-            if (classicPhase >= 1.0)
-            {
-                classicPhase -= 1.0;
-                lfo.drawHeldValues();
-            }
-
-            matrix += m;
-            if (matrix >= 1.0)
-                matrix -= std::floor (matrix);
-
-            smoothTowards (mode, modeTarget, k);
-            smoothTowards (delta, deltaTarget, k);
-            slewTowards (offsetMs, offsetTarget);
-
-            if constexpr (shapeIndex == 0)
-            {
-                if (mode > 0.0f)
+                for (int f = 0; f < chunkLength; ++f)
                 {
-                    const auto newCos = pCos * cosR - pSin * sinR;
-                    const auto newSin = pSin * cosR + pCos * sinR;
-                    pCos = newCos;
-                    pSin = newSin;
+                    float classic;
+
+                    if constexpr (shapeIndex == 5)
+                        classic = heldAt[f][j];
+                    else
+                        classic = modulationShape (shapeIndex, (float) frac (classicShift + classicPhaseAt[f] + sideShift));
+
+                    auto v = classic;
+                    const auto modeAmount = modeAt[f];
+
+                    if (modeAmount > 0.0f)
+                    {
+                        float matrixValue;
+
+                        if constexpr (shapeIndex == 0)
+                        {
+                            matrixValue = 0.5f + 0.5f * (float) (sinTheta * phasorCosAt[f] + cosTheta * phasorSinAt[f]);
+                        }
+                        else
+                        {
+                            auto q = voiceThird[j] + matrixPhaseAt[f] + P + 0.25;
+                            if (rightSide)
+                                q += (double) quarterSpread;
+                            matrixValue = modulationShape (shapeIndex, (float) frac (q));
+                        }
+
+                        const auto amount = w * modeAmount;
+                        v = std::clamp (classic * (1.0f - amount) + matrixValue * amount, 0.0f, 1.0f);
+                    }
+
+                    voiceAt[f][lane] = read (line, readIndexAt[f], v, depth, base + offsetAt[f]);
                 }
             }
 
-            Lanes voice {};
-
-            for (int j = 0; j < numVoices; ++j)
-            {
-                const auto baseMs = voiceBaseMs[j] + offsetMs;
-                voice[j] = read (leftData[j], modulationValue (j, false), depthMs[j], baseMs);
-                voice[j + 3] = read (rightData[j], modulationValue (j, true), depthMs[j], baseMs);
-            }
-
+            // Colouring, all six chains at once.
             if (colouring)
             {
-                if (colour.driven)
+                for (int f = 0; f < chunkLength; ++f)
                 {
-                    if (colour.factor == 1)
-                        voice = VoiceLanes::softClip (voice * colour.driveGain) / colour.driveGain;
-                    else
-                        voice = VoiceLanes::saturateOversampled (colourState, colour.saturationDesign, voice,
-                                                                 colour.driveGain, colour.saturationFactor);
+                    Lanes voice;
+                    std::memcpy (&voice, voiceAt[f], sizeof (voice));
+
+                    if (colour.driven)
+                    {
+                        if (colour.factor == 1)
+                            voice = VoiceLanes::softClip (voice * colour.driveGain) / colour.driveGain;
+                        else
+                            voice = VoiceLanes::saturateOversampled (colourState, colour.saturationDesign, voice,
+                                                                     colour.driveGain, colour.saturationFactor);
+                    }
+
+                    voice = VoiceLanes::allPassAndLowPass (colourState, colour.allpass, colour.lowPass, voice);
+                    std::memcpy (voiceAt[f], &voice, sizeof (voice));
+                }
+            }
+
+            // Pan and sum, tone, width and mix.
+            for (int f = 0; f < chunkLength; ++f)
+            {
+                const auto i = chunkStart + f;
+                inputL[f] = L[i];
+                inputR[f] = R[i];
+
+                auto sumL = 0.0f;
+                auto sumR = 0.0f;
+
+                for (int j = 0; j < numVoices; ++j)
+                {
+                    sumL += panVoiceL[j] * voiceAt[f][j];
+                    sumR += panVoiceR[j] * voiceAt[f][j + 3];
                 }
 
-                voice = VoiceLanes::allPassAndLowPass (colourState, colour.allpass, colour.lowPass, voice);
+                const auto hpL = runBiquad (hpf, hpfX1L, hpfX2L, hpfY1L, hpfY2L, sumL);
+                const auto hpR = runBiquad (hpf, hpfX1R, hpfX2R, hpfY1R, hpfY2R, sumR);
+                const auto hL = runBiquad (lpf, lpfX1L, lpfX2L, lpfY1L, lpfY2L, hpL);
+                const auto hR = runBiquad (lpf, lpfX1R, lpfX2R, lpfY1R, lpfY2R, hpR);
+
+                const auto mid = (hL + hR) * 0.70710677f;
+                const auto side = (hL - hR) * 0.70710677f;
+                const auto h = sideCoefficient * (sideY1 + side - sideX1);
+                sideX1 = side;
+                sideY1 = h;
+                const auto wetL = (mid + h * width) * 0.70710677f;
+                const auto wetR = (mid - h * width) * 0.70710677f;
+                wetLAt[f] = wetL;
+                wetRAt[f] = wetR;
+
+                const auto dryGain = dry * (1.0f - deltaAt[f]);
+                L[i] = (inputL[f] * dryGain + wetL * wet) * outputGain;
+                R[i] = (inputR[f] * dryGain + wetR * wet) * outputGain;
             }
 
-            auto sumL = 0.0f;
-            auto sumR = 0.0f;
-
-            for (int j = 0; j < numVoices; ++j)
+            // Feedback: each sample's wet output goes into the lines with the next input.
+            for (int f = 0; f < chunkLength; ++f)
             {
-                sumL += panVoiceL[j] * voice[j];
-                sumR += panVoiceR[j] * voice[j + 3];
+                const auto next = chunkStart + f + 1;
+                if (next >= numSamples)
+                    break;
+
+                const auto slot = readIndexAt[f];
+                if (f + 1 < chunkLength)
+                    writeInput (inputL[f + 1], inputR[f + 1], wetLAt[f], wetRAt[f], slot);
+                else
+                    writeInput (L[next], R[next], wetLAt[f], wetRAt[f], slot);
             }
 
-            const auto hpL = runBiquad (hpf, hpfX1L, hpfX2L, hpfY1L, hpfY2L, sumL);
-            const auto hpR = runBiquad (hpf, hpfX1R, hpfX2R, hpfY1R, hpfY2R, sumR);
-            const auto hL = runBiquad (lpf, lpfX1L, lpfX2L, lpfY1L, lpfY2L, hpL);
-            const auto hR = runBiquad (lpf, lpfX1R, lpfX2R, lpfY1R, lpfY2R, hpR);
-
-            const auto mid = (hL + hR) * 0.70710677f;
-            const auto side = (hL - hR) * 0.70710677f;
-            const auto h = sideCoefficient * (sideY1 + side - sideX1);
-            sideX1 = side;
-            sideY1 = h;
-            const auto wetL = (mid + h * width) * 0.70710677f;
-            const auto wetR = (mid - h * width) * 0.70710677f;
-
-            fbL = wetL;
-            fbR = wetR;
-
-            const auto dryGain = dry * (1.0f - delta);
-            L[i] = (inL * dryGain + wetL * wet) * outputGain;
-            R[i] = (inR * dryGain + wetR * wet) * outputGain;
+            fbL = wetLAt[chunkLength - 1];
+            fbR = wetRAt[chunkLength - 1];
         }
 
         smoothedMode = mode;
