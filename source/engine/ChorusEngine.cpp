@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -26,6 +27,20 @@ namespace
     double frac (double x) noexcept
     {
         return x - std::floor (x);
+    }
+
+    // The same for an argument known to lie in [0, 2^62): there the floor is the truncation,
+    // which costs two conversions instead of a floor.
+    double fracOfNonNegative (double x) noexcept
+    {
+        return x - (double) (std::int64_t) x;
+    }
+
+    // Clamps of values that are never NaN, in the form the compiler turns into min and max
+    // instructions; for every other value they select exactly what std::clamp selects.
+    float clampBetween (float x, float low, float high) noexcept
+    {
+        return std::min (std::max (x, low), high);
     }
 
     float runBiquad (const BiquadCoefficients& c, float& x1, float& x2, float& y1, float& y2, float x) noexcept
@@ -379,6 +394,10 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     // Every read is at least this many samples old (the shortest base delay at no modulation;
     // one less for the cubic read's newer neighbour), which bounds the chunk length below.
     constexpr int maxChunk = 16;
+
+    // Every phase argument is a sum of non-negative terms and the block's phase shift, so
+    // with a shift of at least 0 (and not absurdly large) they all lie in [0, 2^62).
+    const auto phasesNonNegative = P >= 0.0 && P < 0x1p60;
     const auto shortestDelay = std::min (voiceBaseMs[0] * samplesPerMs, maxDelay);
     const auto youngestAge = (int) shortestDelay - (cubic ? 1 : 0);
     const auto chunkSize = std::clamp (youngestAge + 1, 1, maxChunk);
@@ -444,7 +463,7 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
             };
 
             const auto ms = v * depth + baseMs;
-            const auto D = std::clamp (ms * samplesPerMs, 0.0f, maxDelay);
+            const auto D = clampBetween (ms * samplesPerMs, 0.0f, maxDelay);
             const auto n = (int) D;
             const auto t = D - (float) n;
 
@@ -528,7 +547,7 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
 
                 const auto rightSide = lane >= 3;
                 const auto* line = rightSide ? rightData[j] : leftData[j];
-                const auto classicShift = voiceThird[j] + 0.0;
+                const auto classicShift = voiceThird[j];
                 const auto sideShift = rightSide ? rightPhaseShift : P;
                 const auto sinTheta = rightSide ? sinThetaR[j] : sinThetaL[j];
                 const auto cosTheta = rightSide ? cosThetaR[j] : cosThetaL[j];
@@ -543,7 +562,8 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                     if constexpr (shapeIndex == 5)
                         classic = heldAt[f][j];
                     else
-                        classic = modulationShape (shapeIndex, (float) frac (classicShift + classicPhaseAt[f] + sideShift));
+                        classic = modulationShape (shapeIndex, (float) (phasesNonNegative ? fracOfNonNegative (classicShift + classicPhaseAt[f] + sideShift)
+                                                                                          : frac (classicShift + classicPhaseAt[f] + sideShift)));
 
                     auto v = classic;
                     const auto modeAmount = modeAt[f];
@@ -561,11 +581,11 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                             auto q = voiceThird[j] + matrixPhaseAt[f] + P + 0.25;
                             if (rightSide)
                                 q += (double) quarterSpread;
-                            matrixValue = modulationShape (shapeIndex, (float) frac (q));
+                            matrixValue = modulationShape (shapeIndex, (float) (phasesNonNegative ? fracOfNonNegative (q) : frac (q)));
                         }
 
                         const auto amount = w * modeAmount;
-                        v = std::clamp (classic * (1.0f - amount) + matrixValue * amount, 0.0f, 1.0f);
+                        v = clampBetween (classic * (1.0f - amount) + matrixValue * amount, 0.0f, 1.0f);
                     }
 
                     voiceAt[f][lane] = read (line, readIndexAt[f], v, depth, base + offsetAt[f]);

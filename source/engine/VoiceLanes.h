@@ -17,6 +17,7 @@ namespace Dorvane::VoiceLanes
 // same single-precision operations in the same order as a chain on its own would, so the
 // results are identical; the chains simply run together.
 typedef float Lanes __attribute__ ((vector_size (32)));
+typedef int LaneMask __attribute__ ((vector_size (32)));
 
 constexpr int numChains = 6;
 
@@ -35,11 +36,18 @@ inline Lanes section (const BiquadCoefficients& c, SectionState& s, Lanes x) noe
     return y;
 }
 
+// a where the mask is set, b elsewhere; written with bit operations so that it stays one
+// vector operation instead of a branch per lane.
+inline Lanes select (LaneMask mask, Lanes a, Lanes b) noexcept
+{
+    return (Lanes) (((LaneMask) a & mask) | ((LaneMask) b & ~mask));
+}
+
 inline Lanes softClip (Lanes v) noexcept
 {
     const Lanes one = Lanes {} + 1.0f;
     const Lanes cubic = v - 0.15f * v * v * v;
-    return v > 1.5f ? one : (v < -1.5f ? -one : cubic);
+    return select (v > 1.5f, one, select (v < -1.5f, -one, cubic));
 }
 
 // The colouring state of the active chains, held in lanes for the length of one block.

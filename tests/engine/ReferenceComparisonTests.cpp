@@ -62,7 +62,7 @@ void compare (const ComparisonCase& c)
         p.rate = step % 2 == 0 ? 9.5f : 0.7f;
         p.depth = step % 5 == 0 ? 0.0f : 100.0f;
         p.spread = (float) (step * 13 % 101);
-        p.modPhase = (float) (step * 47 % 360);
+        p.modPhase = (float) (step * 47 % 360) - (step % 3 == 2 ? 400.0f : 0.0f);
         p.modOffset = step % 3 == 1 ? 20.0f : (float) step;
         p.feedback = step % 2 == 0 ? 90.0f : -75.0f;
         p.feedbackEnabled = step != 7;
