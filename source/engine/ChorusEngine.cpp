@@ -118,7 +118,6 @@ namespace
 
         return b;
     }
-
 }
 
 ChorusEngine::ChorusEngine() = default;
@@ -391,13 +390,14 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     float* const leftData[3] { leftLines[0].buffer.data(), leftLines[1].buffer.data(), leftLines[2].buffer.data() };
     float* const rightData[3] { rightLines[0].buffer.data(), rightLines[1].buffer.data(), rightLines[2].buffer.data() };
 
-    // Every read is at least this many samples old (the shortest base delay at no modulation;
-    // one less for the cubic read's newer neighbour), which bounds the chunk length below.
-    constexpr int maxChunk = 16;
-
     // Every phase argument is a sum of non-negative terms and the block's phase shift, so
     // with a shift of at least 0 (and not absurdly large) they all lie in [0, 2^62).
     const auto phasesNonNegative = P >= 0.0 && P < 0x1p60;
+
+    // Every read is at least this many samples old: modulation values, depths and the offset
+    // are never negative, so no delay is shorter than voice 1's base delay (the cubic read
+    // reaches one sample newer). That bounds the chunk length below.
+    constexpr int maxChunk = 16;
     const auto shortestDelay = std::min (voiceBaseMs[0] * samplesPerMs, maxDelay);
     const auto youngestAge = (int) shortestDelay - (cubic ? 1 : 0);
     const auto chunkSize = std::clamp (youngestAge + 1, 1, maxChunk);
