@@ -224,15 +224,36 @@ std::vector<float> render (const ChorusParameters& p, int blocks = 6, double rat
     return out;
 }
 
-TEST (ChorusEngine, VoiceCountOutsideItsRangeIsClamped)
+// Choices outside their lists fall to a stated default, and "Sinc" reads like "Hermite".
+TEST (ChorusEngine, EquivalentSettingsRenderIdentically)
 {
-    ChorusParameters p, q;
-    p.voiceCount = 0;
-    q.voiceCount = 1;
-    EXPECT_EQ (render (p), render (q));
-    p.voiceCount = 5;
-    q.voiceCount = 3;
-    EXPECT_EQ (render (p), render (q));
+    struct Case
+    {
+        const char* what;
+        void (*first) (ChorusParameters&);
+        void (*second) (ChorusParameters&);
+    };
+
+    const Case cases[] {
+        { "voice count 0 plays one voice", [] (ChorusParameters& p) { p.voiceCount = 0; }, [] (ChorusParameters& p) { p.voiceCount = 1; } },
+        { "voice count 5 plays three voices", [] (ChorusParameters& p) { p.voiceCount = 5; }, [] (ChorusParameters& p) { p.voiceCount = 3; } },
+        { "Sinc reads like Hermite", [] (ChorusParameters& p) { p.interpolation = 2; p.depth = 90.0f; },
+                                     [] (ChorusParameters& p) { p.interpolation = 1; p.depth = 90.0f; } },
+        { "an unknown model colours like Analog", [] (ChorusParameters& p) { p.bbdModel = 7; }, [] (ChorusParameters& p) { p.bbdModel = 1; } },
+        { "an unknown oversampling choice is Off", [] (ChorusParameters& p) { p.oversampling = 9; p.bbdDrive = 9.0f; },
+                                                   [] (ChorusParameters& p) { p.oversampling = 0; p.bbdDrive = 9.0f; } },
+        { "an unknown shape holds the delay still", [] (ChorusParameters& p) { p.modShape = 6; p.mode = 1; },
+                                                    [] (ChorusParameters& p) { p.modShape = -3; p.mode = 1; } },
+        { "mode values other than 1 are classic", [] (ChorusParameters& p) { p.mode = 2; }, [] (ChorusParameters& p) { p.mode = 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChorusParameters a, b;
+        c.first (a);
+        c.second (b);
+        EXPECT_EQ (render (a), render (b)) << c.what;
+    }
 }
 
 TEST (ChorusEngine, FeedbackIsLimitedAndCanBeSwitchedOff)
