@@ -1,6 +1,8 @@
 #include "ClapExtensionTables.h"
 #include "HostChangeScope.h"
 
+#include "processor/StateBlob.h"
+
 #include <limits>
 
 namespace Dorvane
@@ -64,7 +66,9 @@ bool ClapJuceWrapper::stateLoad (const clap_istream_t* stream) noexcept
         blob.append (chunk, (size_t) got);
     }
 
-    if (blob.getSize() == 0)
+    // The state is the processor's own blob: one that it would ignore is refused here, so
+    // the host hears of the failure instead of a restore that changed nothing.
+    if (! isRestorableState (blob.getData(), (int) blob.getSize()))
         return false;
 
     {

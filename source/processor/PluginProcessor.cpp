@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlob.h"
 
 #include <cmath>
 
@@ -29,32 +30,6 @@ namespace
     float plain (const std::atomic<float>* value) noexcept
     {
         return value->load (std::memory_order_relaxed);
-    }
-
-    // The XML of a blob written by copyXmlToBinary, or nothing unless the blob is whole:
-    // JUCE's own reader would parse whatever part of a cut-off blob is left.
-    std::unique_ptr<juce::XmlElement> readCompleteXml (const void* data, int sizeInBytes)
-    {
-        constexpr int headerSize = 8;
-        constexpr juce::uint32 xmlMagic = 0x21324356;
-
-        if (data == nullptr || sizeInBytes <= headerSize
-            || juce::ByteOrder::littleEndianInt (data) != xmlMagic)
-            return {};
-
-        const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-        if (declaredLength == 0 || declaredLength > (juce::uint32) (sizeInBytes - headerSize))
-            return {};
-
-        juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize,
-                                                            (int) declaredLength));
-        auto xml = document.getDocumentElement();
-
-        if (xml == nullptr || document.getLastParseError().isNotEmpty())
-            return {};
-
-        return xml;
     }
 } // namespace
 
@@ -186,7 +161,7 @@ void OmbravaAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     // A damaged blob would otherwise restore as a partial tree and quietly reset every
     // parameter whose value was cut off; it is ignored whole instead.
-    auto xml = readCompleteXml (data, sizeInBytes);
+    auto xml = readCompleteStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;

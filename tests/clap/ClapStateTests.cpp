@@ -2,6 +2,8 @@
 
 #include "ClapTestHost.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -128,7 +130,29 @@ TEST_F (ClapState, RandomBytesChangeNothing)
         for (auto& b : junk)
             b = (uint8_t) random();
 
-        plugin.loadState (junk);
+        EXPECT_FALSE (plugin.loadState (junk)) << size;
         EXPECT_EQ (plugin.saveState(), before) << size;
     }
+}
+
+// A saved state cut short, or a blob of the same wrapping whose root is not the parameter
+// tree, is refused: the host learns that nothing was restored.
+TEST_F (ClapState, DamagedOrForeignStatesAreRefused)
+{
+    applyChanges (plugin);
+    const auto before = plugin.saveState();
+    ASSERT_GT (before.size(), 40u);
+
+    for (const auto keep : { (size_t) 9, before.size() / 2, before.size() - 12 })
+    {
+        const std::vector<uint8_t> cut (before.begin(), before.begin() + (std::ptrdiff_t) keep);
+        EXPECT_FALSE (plugin.loadState (cut)) << keep;
+    }
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Presets"), foreign);
+    const auto* bytes = static_cast<const uint8_t*> (foreign.getData());
+    EXPECT_FALSE (plugin.loadState (std::vector<uint8_t> (bytes, bytes + foreign.getSize())));
+
+    EXPECT_EQ (plugin.saveState(), before);
 }
