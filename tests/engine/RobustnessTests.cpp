@@ -18,6 +18,7 @@ struct ExtremeCase
     float drive;
     int oversampling;
     float secondsPerSetting;
+    float bound;
 };
 
 class Extremes : public ::testing::TestWithParam<ExtremeCase> {};
@@ -79,16 +80,18 @@ TEST_P (Extremes, StayFiniteAndBounded)
                 }
             }
 
-    EXPECT_LT (peak, 30.0f);
+    EXPECT_LT (peak, c.bound);
     EXPECT_GT (peak, 0.1f);
 }
 
 // 42 combinations each: about a minute of audio per case at 44.1 kHz, half a minute at 192 kHz.
 INSTANTIATE_TEST_SUITE_P (LongRuns, Extremes, ::testing::Values (
-    ExtremeCase { "PositiveFeedbackVintageDriven4x44k", 44100.0, 90.0f, 2, 18.0f, 2, 1.5f },
-    ExtremeCase { "NegativeFeedbackAnalogDriven4x192k", 192000.0, -90.0f, 1, 18.0f, 2, 0.75f },
-    ExtremeCase { "PositiveFeedbackCleanSinc192k", 192000.0, 90.0f, 0, 0.0f, 0, 0.75f },
-    ExtremeCase { "NegativeFeedbackAnalogAuto44k", 44100.0, -90.0f, 1, 18.0f, 3, 1.5f }),
+    // Driven voices saturate near full scale; clean ones with +6 dB voice levels and the
+    // feedback's own tanh limit stay within a few times the input.
+    ExtremeCase { "PositiveFeedbackVintageDriven4x44k", 44100.0, 90.0f, 2, 18.0f, 2, 1.5f, 4.0f },
+    ExtremeCase { "NegativeFeedbackAnalogDriven4x192k", 192000.0, -90.0f, 1, 18.0f, 2, 0.75f, 4.0f },
+    ExtremeCase { "PositiveFeedbackCleanSinc192k", 192000.0, 90.0f, 0, 0.0f, 0, 0.75f, 30.0f },
+    ExtremeCase { "NegativeFeedbackAnalogAuto44k", 44100.0, -90.0f, 1, 18.0f, 3, 1.5f, 4.0f }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 } // namespace
