@@ -86,8 +86,8 @@ TEST_P (Extremes, StayFiniteAndBounded)
 
 // 42 combinations each: about a minute of audio per case at 44.1 kHz, half a minute at 192 kHz.
 INSTANTIATE_TEST_SUITE_P (LongRuns, Extremes, ::testing::Values (
-    // Driven voices saturate near full scale; clean ones with +6 dB voice levels and the
-    // feedback's own tanh limit stay within a few times the input.
+    // Driven voices saturate near full scale. Clean voices at +6 dB with 90 % feedback ring
+    // up to about twelve times the input; the tanh in the feedback path keeps that bounded.
     ExtremeCase { "PositiveFeedbackVintageDriven4x44k", 44100.0, 90.0f, 2, 18.0f, 2, 1.5f, 4.0f },
     ExtremeCase { "NegativeFeedbackAnalogDriven4x192k", 192000.0, -90.0f, 1, 18.0f, 2, 0.75f, 4.0f },
     ExtremeCase { "PositiveFeedbackCleanSinc192k", 192000.0, 90.0f, 0, 0.0f, 0, 0.75f, 30.0f },
