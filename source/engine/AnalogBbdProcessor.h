@@ -5,6 +5,8 @@
 namespace Dorvane
 {
 
+struct OversamplingDesign;
+
 // The colouring state of one voice on one side: the oversampled saturation's filter
 // histories, four all-pass stages and the colour low-pass.
 class AnalogBbdProcessor
@@ -19,7 +21,7 @@ public:
     // The same with the filter design already made for `factor` (it depends on nothing else,
     // so a caller may design it once for many samples).
     float processOversampledSaturation (float x, float driveGain, int factor,
-                                        const struct OversamplingDesign& design) noexcept;
+                                        const OversamplingDesign& design) noexcept;
 
     double sampleRate = 44100.0;
     int oversamplingFactor = 1;
