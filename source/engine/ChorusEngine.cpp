@@ -29,11 +29,11 @@ namespace
         return x - std::floor (x);
     }
 
-    // The same for an argument known to lie in [0, 2^62): there the floor is the truncation,
+    // The same for an argument known to lie in [0, 2^31): there the floor is the truncation,
     // which costs two conversions instead of a floor.
     double fracOfNonNegative (double x) noexcept
     {
-        return x - (double) (std::int64_t) x;
+        return x - (double) (std::int32_t) x;
     }
 
     // Clamps of values that are never NaN, in the form the compiler turns into min and max
@@ -390,9 +390,9 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     float* const leftData[3] { leftLines[0].buffer.data(), leftLines[1].buffer.data(), leftLines[2].buffer.data() };
     float* const rightData[3] { rightLines[0].buffer.data(), rightLines[1].buffer.data(), rightLines[2].buffer.data() };
 
-    // Every phase argument is a sum of non-negative terms and the block's phase shift, so
-    // with a shift of at least 0 (and not absurdly large) they all lie in [0, 2^62).
-    const auto phasesNonNegative = P >= 0.0 && P < 0x1p60;
+    // Every phase argument is a sum of non-negative terms below 3 and the block's phase shift,
+    // so with a shift of at least 0 (and not absurdly large) they all lie in [0, 2^31).
+    const auto phasesNonNegative = P >= 0.0 && P < 0x1p30;
 
     // Every read is at least this many samples old: modulation values, depths and the offset
     // are never negative, so no delay is shorter than voice 1's base delay (the cubic read
@@ -451,8 +451,8 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
             }
         };
 
-        // The line is read with `readIndex` as the position after the sample's own write.
-        const auto read = [&] (const float* line, int readIndex, float v, float depth, float baseMs) noexcept
+        // Reads a line n + t samples back, `readIndex` being the position after the sample's own write.
+        const auto read = [lineSize] (const float* line, int readIndex, int n, float t) noexcept
         {
             const auto ago = [line, readIndex, lineSize] (int ageInSamples) noexcept
             {
@@ -461,11 +461,6 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                     slot += lineSize;
                 return line[slot];
             };
-
-            const auto ms = v * depth + baseMs;
-            const auto D = clampBetween (ms * samplesPerMs, 0.0f, maxDelay);
-            const auto n = (int) D;
-            const auto t = D - (float) n;
 
             if constexpr (cubicRead)
             {
@@ -555,16 +550,35 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                 const auto depth = depthMs[j];
                 const auto base = voiceBaseMs[j];
 
+                // The classic value, in simple loops of their own: the phase wrap runs on
+                // whole vectors and the shape's sine calls keep little else alive around them.
+                float classicAt[maxChunk];
+
+                if constexpr (shapeIndex == 5)
+                {
+                    for (int f = 0; f < chunkLength; ++f)
+                        classicAt[f] = heldAt[f][j];
+                }
+                else
+                {
+                    float phaseOf[maxChunk];
+
+                    if (phasesNonNegative)
+                        for (int f = 0; f < chunkLength; ++f)
+                            phaseOf[f] = (float) fracOfNonNegative (classicShift + classicPhaseAt[f] + sideShift);
+                    else
+                        for (int f = 0; f < chunkLength; ++f)
+                            phaseOf[f] = (float) frac (classicShift + classicPhaseAt[f] + sideShift);
+
+                    for (int f = 0; f < chunkLength; ++f)
+                        classicAt[f] = modulationShape (shapeIndex, phaseOf[f]);
+                }
+
+                float valueAt[maxChunk];
+
                 for (int f = 0; f < chunkLength; ++f)
                 {
-                    float classic;
-
-                    if constexpr (shapeIndex == 5)
-                        classic = heldAt[f][j];
-                    else
-                        classic = modulationShape (shapeIndex, (float) (phasesNonNegative ? fracOfNonNegative (classicShift + classicPhaseAt[f] + sideShift)
-                                                                                          : frac (classicShift + classicPhaseAt[f] + sideShift)));
-
+                    const auto classic = classicAt[f];
                     auto v = classic;
                     const auto modeAmount = modeAt[f];
 
@@ -588,8 +602,23 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                         v = clampBetween (classic * (1.0f - amount) + matrixValue * amount, 0.0f, 1.0f);
                     }
 
-                    voiceAt[f][lane] = read (line, readIndexAt[f], v, depth, base + offsetAt[f]);
+                    valueAt[f] = v;
                 }
+
+                // Delay times for the whole chunk, then the reads.
+                int wholeAt[maxChunk];
+                float fractionAt[maxChunk];
+
+                for (int f = 0; f < chunkLength; ++f)
+                {
+                    const auto ms = valueAt[f] * depth + (base + offsetAt[f]);
+                    const auto D = clampBetween (ms * samplesPerMs, 0.0f, maxDelay);
+                    wholeAt[f] = (int) D;
+                    fractionAt[f] = D - (float) wholeAt[f];
+                }
+
+                for (int f = 0; f < chunkLength; ++f)
+                    voiceAt[f][lane] = read (line, readIndexAt[f], wholeAt[f], fractionAt[f]);
             }
 
             // Colouring, all six chains at once.
