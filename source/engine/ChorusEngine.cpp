@@ -36,11 +36,13 @@ namespace
         return x - (double) (std::int32_t) x;
     }
 
-    // Clamps of values that are never NaN, in the form the compiler turns into min and max
-    // instructions; for every other value they select exactly what std::clamp selects.
+    // Clamps in the form the compiler turns into min and max instructions; for every number
+    // they select exactly what std::clamp selects. A NaN (from a host that sent one as a
+    // parameter value) comes out as the low end: a delay can never index outside its line,
+    // and a clamped setting never carries the NaN into the audio.
     float clampBetween (float x, float low, float high) noexcept
     {
-        return std::min (std::max (x, low), high);
+        return std::min (high, std::max (low, x));
     }
 
     float runBiquad (const BiquadCoefficients& c, float& x1, float& x2, float& y1, float& y2, float x) noexcept
@@ -232,7 +234,7 @@ float ChorusEngine::delayInSamples (float v, int j, float d, float offsetMs,
                                     float samplesPerMs, int lineSize) noexcept
 {
     const auto ms = v * (voiceDepthMs[j] * d) + (voiceBaseMs[j] + offsetMs);
-    return std::clamp (ms * samplesPerMs, 0.0f, (float) (lineSize - 5));
+    return clampBetween (ms * samplesPerMs, 0.0f, (float) (lineSize - 5));
 }
 
 void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
@@ -268,7 +270,7 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                                decibelsToGain (params.voice2Level),
                                decibelsToGain (params.voice3Level) };
     const auto numVoices = std::clamp (params.voiceCount, 1, 3);
-    const auto s = std::clamp (params.spread / 100.0f, 0.0f, 1.0f);
+    const auto s = clampBetween (params.spread / 100.0f, 0.0f, 1.0f);
 
     // Pan gain times voice gain, in the order the sum multiplies them.
     float panVoiceL[3] {}, panVoiceR[3] {};
@@ -279,12 +281,12 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         panVoiceR[j] = pan.right * voiceGain[j];
     }
 
-    const auto d = std::clamp (params.depth / 100.0f, 0.0f, 1.0f);
-    const auto fb = params.feedbackEnabled ? std::clamp (params.feedback / 100.0f, -0.9f, 0.9f) : 0.0f;
+    const auto d = clampBetween (params.depth / 100.0f, 0.0f, 1.0f);
+    const auto fb = params.feedbackEnabled ? clampBetween (params.feedback / 100.0f, -0.9f, 0.9f) : 0.0f;
     const auto outputGain = decibelsToGain (params.outputGain);
     const auto modeTarget = params.mode == 1 ? 1.0f : 0.0f;
     const auto deltaTarget = params.delta ? 1.0f : 0.0f;
-    const auto offsetTarget = std::clamp (params.modOffset, 0.0f, 20.0f);
+    const auto offsetTarget = clampBetween (params.modOffset, 0.0f, 20.0f);
     const auto k = smoothingStep (sampleRate);
 
     const auto shape = params.modShape;
@@ -323,9 +325,9 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         depthMs[j] = voiceDepthMs[j] * d;
     }
 
-    const auto wet = std::clamp (params.mix / 100.0f, 0.0f, 1.0f);
+    const auto wet = clampBetween (params.mix / 100.0f, 0.0f, 1.0f);
     const auto dry = 1.0f - wet;
-    const auto width = std::clamp (params.modWidth * 0.02f, 0.0f, 2.0f);
+    const auto width = clampBetween (params.modWidth * 0.02f, 0.0f, 2.0f);
     const auto sideCoefficient = 1.0f / (1.0f + 753.98224f / (float) sampleRate);
     const auto c = params.color / 100.0f;
     const auto samplesPerMs = (float) sampleRate * 0.001f;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Dorvane
 {
 namespace
@@ -93,6 +95,64 @@ INSTANTIATE_TEST_SUITE_P (LongRuns, Extremes, ::testing::Values (
     ExtremeCase { "PositiveFeedbackCleanSinc192k", 192000.0, 90.0f, 0, 0.0f, 0, 0.75f, 30.0f },
     ExtremeCase { "NegativeFeedbackAnalogAuto44k", 44100.0, -90.0f, 1, 18.0f, 3, 1.5f, 4.0f }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+} // namespace
+} // namespace Dorvane
+
+namespace Dorvane
+{
+namespace
+{
+
+// A host that sends a NaN or an infinity as a parameter value must not make the engine read
+// outside its delay lines. Settings that the engine clamps come out finite as well.
+TEST (NonFiniteParameters, NeverReadOutsideTheLinesAndKeepTheOutputFinite)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case { const char* name; void (*apply) (ChorusParameters&, float); float value; };
+    const Case cases[] {
+        { "rate NaN",     [] (ChorusParameters& p, float v) { p.rate = v; },      nan },
+        { "rate inf",     [] (ChorusParameters& p, float v) { p.rate = v; },      inf },
+        { "depth NaN",    [] (ChorusParameters& p, float v) { p.depth = v; },     nan },
+        { "offset NaN",   [] (ChorusParameters& p, float v) { p.modOffset = v; }, nan },
+        { "phase NaN",    [] (ChorusParameters& p, float v) { p.modPhase = v; },  nan },
+        { "spread NaN",   [] (ChorusParameters& p, float v) { p.spread = v; },    nan },
+        { "feedback NaN", [] (ChorusParameters& p, float v) { p.feedback = v; },  nan },
+        { "mix NaN",      [] (ChorusParameters& p, float v) { p.mix = v; },       nan },
+        { "width NaN",    [] (ChorusParameters& p, float v) { p.modWidth = v; },  nan },
+    };
+
+    for (const auto& c : cases)
+        for (const auto mode : { 0, 1 })
+            for (const auto interpolation : { 0, 1 })
+            {
+                ChorusEngine engine;
+                engine.prepare (48000.0, 512);
+
+                ChorusParameters p;
+                p.mode = mode;
+                p.interpolation = interpolation;
+                p.mix = 100.0f;
+                c.apply (p, c.value);
+
+                juce::AudioBuffer<float> buffer (2, 512);
+                for (int block = 0; block < 4; ++block)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 512; ++i)
+                            buffer.setSample (ch, i, std::sin (0.05f * (float) (i + 512 * block)));
+
+                    engine.processBlock (buffer, p, nullptr);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 512; ++i)
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)))
+                                << c.name << " mode " << mode << " interpolation " << interpolation;
+                }
+            }
+}
 
 } // namespace
 } // namespace Dorvane
