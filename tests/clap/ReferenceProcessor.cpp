@@ -6,23 +6,6 @@
 
 namespace ClapTest
 {
-namespace
-{
-// The test program's own JUCE needs a message manager while reference processors live.
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-} // namespace
-
 ReferenceProcessor ReferenceProcessor::create()
 {
     ReferenceProcessor reference;

@@ -44,19 +44,3 @@ juce::AudioProcessorParameter& WrapperFixture::parameter (const char* id) const
     throw std::runtime_error (std::string ("no parameter ") + id);
 }
 
-namespace
-{
-// JUCE needs a message manager for the whole program; the wrapper keeps its own share too.
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-} // namespace

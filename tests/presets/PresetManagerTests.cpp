@@ -265,39 +265,11 @@ TEST_F (PresetManagerTest, RestoreStateAppliesASnapshotAndIgnoresAnEmptySlot)
 // A tree holding only some of the preset's parameters: the others are skipped, nothing fails.
 TEST (PresetManagerOnAPartialTree, SkipsParametersTheTreeDoesNotHold)
 {
-    struct Partial : juce::AudioProcessor
-    {
-        Partial() : tree (*this, nullptr, "Parameters", makeLayout()) {}
-
-        static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-        {
-            juce::AudioProcessorValueTreeState::ParameterLayout layout;
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "depth", 0 }, "Depth",
-                                                                     juce::NormalisableRange<float> (0.0f, 100.0f, 0.5f), 35.0f));
-            layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 0 }, "Bypass", false));
-            return layout;
-        }
-
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState tree;
-    } processor;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "depth", 0 }, "Depth",
+                                                             juce::NormalisableRange<float> (0.0f, 100.0f, 0.5f), 35.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 0 }, "Bypass", false));
+    TestProcessor processor { std::move (layout) };
 
     PresetManager manager { processor.tree };
     manager.loadPreset (0);

@@ -8,11 +8,14 @@ namespace Dorvane::Testing
 {
 
 // The smallest processor that can own the real parameter tree, so the layout and the presets
-// are exercised exactly as the plug-in registers them.
+// are exercised exactly as the plug-in registers them (or over another layout, when a test
+// needs a tree that lacks some parameters).
 class TestProcessor : public juce::AudioProcessor
 {
 public:
-    TestProcessor() : tree (*this, nullptr, "Parameters", OmbravaAudioProcessor::createParameterLayout()) {}
+    explicit TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout
+                                = OmbravaAudioProcessor::createParameterLayout())
+        : tree (*this, nullptr, "Parameters", std::move (layout)) {}
 
     const juce::String getName() const override { return "Test"; }
     void prepareToPlay (double, int) override {}

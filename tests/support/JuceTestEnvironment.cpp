@@ -1,10 +1,14 @@
+// Shared by the test programs that create JUCE objects: parameter trees run timers, hosted
+// plug-ins and editors need JUCE's message manager on the main thread, for the whole run.
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace
 {
-// The parameter tree runs a timer, so every test needs a message manager in scope.
-class JuceEnvironment : public ::testing::Environment
+class JuceTestEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
@@ -15,5 +19,5 @@ private:
 };
 
 [[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
+    ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
 } // namespace
