@@ -419,10 +419,10 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         constexpr bool cubicRead = decltype (cubicTag)::value;
 
         auto mode = smoothedMode;
+        auto classicPhase = lfo.phase;
         auto delta = smoothedDelta;
         auto offsetMs = smoothedOffsetMs;
         auto matrix = matrixPhase;
-        auto classicPhase = lfo.phase;
         auto pCos = phasorCos;
         auto pSin = phasorSin;
         auto fbL = feedbackState[0], fbR = feedbackState[1];
@@ -456,31 +456,10 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
         // Reads a line n + t samples back, `readIndex` being the position after the sample's own write.
         const auto read = [lineSize] (const float* line, int readIndex, int n, float t) noexcept
         {
-            const auto ago = [line, readIndex, lineSize] (int ageInSamples) noexcept
-            {
-                auto slot = readIndex - 1 - ageInSamples;
-                if (slot < 0)
-                    slot += lineSize;
-                return line[slot];
-            };
-
             if constexpr (cubicRead)
-            {
-                const auto p0 = ago (n - 1);
-                const auto p1 = ago (n);
-                const auto p2 = ago (n + 1);
-                const auto p3 = ago (n + 2);
-                const auto c1 = 0.5f * (p2 - p0);
-                const auto c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-                const auto c3 = 1.5f * (p1 - p2) + 0.5f * (p3 - p0);
-                return p1 + t * (c1 + t * (c2 + t * c3));
-            }
+                return RingRead::cubic (line, lineSize, readIndex, n, t);
             else
-            {
-                const auto s0 = ago (n);
-                const auto s1 = ago (n + 1);
-                return s0 + t * (s1 - s0);
-            }
+                return RingRead::linear (line, lineSize, readIndex, n, t);
         };
 
         writeInput (L[0], R[0], fbL, fbR, index);
@@ -496,12 +475,8 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                     index = 0;
                 readIndexAt[f] = index;
 
-                classicPhase += phaseIncrement;
-                if (classicPhase >= 1.0)
-                {
-                    classicPhase -= 1.0;
+                if (LfoEngine::stepPhase (classicPhase, phaseIncrement))
                     lfo.drawHeldValues();
-                }
 
                 matrix += m;
                 if (matrix >= 1.0)

@@ -18,13 +18,23 @@ public:
     // One sample on; new held values for all three voices when the phase wraps.
     void advance (float rateHz) noexcept
     {
-        phase += phaseIncrement (rateHz);
-
-        if (phase >= 1.0)
-        {
-            phase -= 1.0;
+        if (stepPhase (phase, phaseIncrement (rateHz)))
             drawHeldValues();
+    }
+
+    // Moves a classic phase on by one sample; true when it wrapped. The engine's sample
+    // loop steps a local copy of the phase through this.
+    static bool stepPhase (double& classicPhase, double increment) noexcept
+    {
+        classicPhase += increment;
+
+        if (classicPhase >= 1.0)
+        {
+            classicPhase -= 1.0;
+            return true;
         }
+
+        return false;
     }
 
     // The next three draws of the generator, one per voice.
