@@ -249,8 +249,15 @@ void runOnce (const TemporaryHome& home)
     const auto window = display.waitForWindow (program.id(), "OMBRAVA", 30s);
     ASSERT_TRUE (window.has_value()) << "no window titled OMBRAVA appeared";
 
-    display.askToClose (*window);
-    const auto status = program.waitForExit (30s);
+    // A window can be mapped before the program listens for close requests, so, like a user
+    // who clicks again, the request is repeated until the program ends or time runs out.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && ! status; ++attempt)
+    {
+        display.askToClose (*window);
+        status = program.waitForExit (1s);
+    }
+
     ASSERT_TRUE (status.has_value()) << "the program did not quit after its window was closed";
     EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
     EXPECT_EQ (WEXITSTATUS (*status), 0);
