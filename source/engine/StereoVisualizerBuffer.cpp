@@ -25,10 +25,48 @@ void StereoVisualizerBuffer::writeStereoSamples (const float* leftIn, const floa
     std::copy (rightIn + size1, rightIn + size1 + size2, right.begin() + start2);
 
     fifo.finishedWrite (size1 + size2);
+    framesWritten += (std::uint64_t) (size1 + size2);
+}
+
+void StereoVisualizerBuffer::zeroSlot (int index) noexcept
+{
+    left[(std::size_t) index] = 0.0f;
+    right[(std::size_t) index] = 0.0f;
+}
+
+void StereoVisualizerBuffer::discardFramesBeforeMark() noexcept
+{
+    // The acquire pairs with the release in clear(): every frame before the mark was
+    // published by finishedWrite before the mark was stored, so all of them are ready.
+    const auto mark = discardMark.load (std::memory_order_acquire);
+
+    if (mark <= framesRead)
+        return;
+
+    const auto stale = (int) std::min<std::uint64_t> (mark - framesRead, (std::uint64_t) fifo.getNumReady());
+
+    if (stale <= 0)
+        return;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToRead (stale, start1, size1, start2, size2);
+
+    // These slots belong to the reader until finishedRead, and the one kept empty behind
+    // them is never written while they wait, so zeroing them races with nothing.
+    zeroSlot ((start1 + capacity - 1) % capacity);
+    std::fill (left.begin() + start1, left.begin() + start1 + size1, 0.0f);
+    std::fill (right.begin() + start1, right.begin() + start1 + size1, 0.0f);
+    std::fill (left.begin() + start2, left.begin() + start2 + size2, 0.0f);
+    std::fill (right.begin() + start2, right.begin() + start2 + size2, 0.0f);
+
+    fifo.finishedRead (size1 + size2);
+    framesRead += (std::uint64_t) (size1 + size2);
 }
 
 int StereoVisualizerBuffer::readStereoSamples (float* leftOut, float* rightOut, int maxCount) noexcept
 {
+    discardFramesBeforeMark();
+
     const auto ready = fifo.getNumReady();
 
     if (ready <= 0)
@@ -45,14 +83,26 @@ int StereoVisualizerBuffer::readStereoSamples (float* leftOut, float* rightOut, 
     std::copy (right.begin() + start2, right.begin() + start2 + size2, rightOut + size1);
 
     fifo.finishedRead (size1 + size2);
+    framesRead += (std::uint64_t) (size1 + size2);
     return size1 + size2;
 }
 
 void StereoVisualizerBuffer::clear() noexcept
 {
-    fifo.reset();
-    std::fill (left.begin(), left.end(), 0.0f);
-    std::fill (right.begin(), right.end(), 0.0f);
+    // The free slots, and the one kept empty behind them, lie outside anything the reader
+    // copies: the producer may zero them without publishing anything.
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToWrite (capacity, start1, size1, start2, size2);
+
+    std::fill (left.begin() + start1, left.begin() + start1 + size1, 0.0f);
+    std::fill (right.begin() + start1, right.begin() + start1 + size1, 0.0f);
+    std::fill (left.begin() + start2, left.begin() + start2 + size2, 0.0f);
+    std::fill (right.begin() + start2, right.begin() + start2 + size2, 0.0f);
+
+    if (size1 + size2 > 0)
+        zeroSlot ((start1 + size1 + size2) % capacity);
+
+    discardMark.store (framesWritten, std::memory_order_release);
 }
 
 } // namespace Dorvane

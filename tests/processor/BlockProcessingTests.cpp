@@ -182,8 +182,11 @@ TEST (ProcessorBlocks, RawValuesBecomeTheRecordRoundedSwitchedOrPlain)
     }
 }
 
+// The emptying is honoured by the queue's reader, so it is checked through a read.
 void expectEmptyQueue (StereoVisualizerBuffer& queue)
 {
+    std::vector<float> l (StereoVisualizerBuffer::capacity), r (StereoVisualizerBuffer::capacity);
+    EXPECT_EQ (queue.readStereoSamples (l.data(), r.data(), StereoVisualizerBuffer::capacity), 0);
     EXPECT_EQ (queue.fifo.getNumReady(), 0);
     ASSERT_EQ (queue.left.size(), (size_t) StereoVisualizerBuffer::capacity);
     ASSERT_EQ (queue.right.size(), (size_t) StereoVisualizerBuffer::capacity);
