@@ -2,6 +2,7 @@
 // heaviest combination, and the uncoloured path. Reports nanoseconds per frame and how many
 // times faster than real time one core runs the effect.
 
+#include "EngineSettings.h"
 #include "engine/ChorusEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -17,29 +18,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 using Dorvane::ChorusParameters;
-
-ChorusParameters defaults() { return {}; }
-
-ChorusParameters heaviest()
-{
-    ChorusParameters p;
-    p.mode = 1;             // "Pro Matrix"
-    p.voiceCount = 3;
-    p.bbdModel = 2;         // "Vintage"
-    p.bbdDrive = 18.0f;
-    p.oversampling = 2;     // "4x"
-    p.interpolation = 1;    // "Hermite"
-    p.modShape = 0;         // "Sine"
-    return p;
-}
-
-ChorusParameters cleanThreeVoices()
-{
-    ChorusParameters p;
-    p.bbdModel = 0;         // "Clean"
-    p.voiceCount = 3;
-    return p;
-}
 
 void fillInput (juce::AudioBuffer<float>& input)
 {
@@ -93,8 +71,8 @@ void processBlock (benchmark::State& state, ChorusParameters (*setting)())
 
 } // namespace
 
-BENCHMARK_CAPTURE (processBlock, Defaults, defaults)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK_CAPTURE (processBlock, Heaviest, heaviest)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK_CAPTURE (processBlock, CleanThreeVoices, cleanThreeVoices)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlock, Defaults, Dorvane::defaultSetting)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlock, Heaviest, Dorvane::heaviestSetting)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processBlock, CleanThreeVoices, Dorvane::cleanThreeVoicesSetting)->Repetitions (5)->ReportAggregatesOnly (true);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git
   juce-modules-source dpf-source
   libgtest-dev libgmock-dev libbenchmark-dev
+  liblilv-dev lv2-dev calf-plugins guitarix-lv2
   xvfb xauth x11-utils
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
