@@ -25,6 +25,11 @@ void ClapEditorWindow::fitToEditor()
     setSize (juce::jmax (1, area.getRight()), juce::jmax (1, area.getBottom()));
 }
 
+void ClapEditorWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
 void ClapEditorWindow::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (! wasResized)

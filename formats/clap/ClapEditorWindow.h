@@ -19,6 +19,10 @@ public:
     // Follows the editor's bounds, with its scale, without telling anyone.
     void fitToEditor();
 
+    // The window is opaque so the X server never blends it with the host's window; whatever
+    // a rounded scale leaves uncovered by the editor is filled here.
+    void paint (juce::Graphics& g) override;
+
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 

@@ -58,11 +58,13 @@ const clap_plugin_gui_t& ClapTables::gui() noexcept { return guiTable; }
 const clap_plugin_timer_support_t& ClapTables::timerSupport() noexcept { return timerTable; }
 
 //==============================================================================
-// Without the host's timer nothing would ever pump JUCE's messages, and without the host's
-// gui extension the editor could never ask for a size: such a host gets no editor at all.
-bool ClapJuceWrapper::hostOffersGui() const noexcept
+// Without the host's timer nothing would ever pump JUCE's messages, so the editor could not
+// paint or animate: such a host is refused when it asks for one. Hosts decide whether a
+// plug-in has an editor before they offer it anything (some ask through a host object without
+// any extension), so the gui extension itself is always there.
+bool ClapJuceWrapper::hostCanRunEditor() const noexcept
 {
-    return hostGui != nullptr && pumpTimerId != CLAP_INVALID_ID && processor->hasEditor();
+    return pumpTimerId != CLAP_INVALID_ID && processor->hasEditor();
 }
 
 void ClapJuceWrapper::pumpMessageLoop() noexcept
@@ -104,7 +106,7 @@ void ClapJuceWrapper::applyScale() noexcept
 //==============================================================================
 bool ClapJuceWrapper::guiIsApiSupported (const char* api, bool isFloating) const noexcept
 {
-    return ! isFloating && isX11 (api) && hostOffersGui();
+    return ! isFloating && isX11 (api);
 }
 
 bool ClapJuceWrapper::guiGetPreferredApi (const char** api, bool* isFloating) const noexcept
@@ -119,7 +121,7 @@ bool ClapJuceWrapper::guiGetPreferredApi (const char** api, bool* isFloating) co
 
 bool ClapJuceWrapper::guiCreate (const char* api, bool isFloating) noexcept
 {
-    if (editor != nullptr || ! guiIsApiSupported (api, isFloating))
+    if (editor != nullptr || ! guiIsApiSupported (api, isFloating) || ! hostCanRunEditor())
         return false;
 
     // No X display, no editor.
@@ -157,6 +159,8 @@ void ClapJuceWrapper::destroyEditor() noexcept
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessageLoop();
 
+    // The processor must stop handing out the editor before it goes.
+    processor->editorBeingDeleted (editor.get());
     editorWindow.reset();
     editor.reset();
 }

@@ -162,7 +162,7 @@ const void* ClapJuceWrapper::getExtension (const char* id) noexcept
     if (is (id, OMBRAVA_CLAP_EXT_AUDIO_PORTS_CONFIG))  return &ClapTables::audioPortsConfig();
     if (is (id, CLAP_EXT_LATENCY))                     return &ClapTables::latency();
     if (is (id, OMBRAVA_CLAP_EXT_TAIL))                return &ClapTables::tail();
-    if (is (id, CLAP_EXT_GUI))                         return hostOffersGui() ? &ClapTables::gui() : nullptr;
+    if (is (id, CLAP_EXT_GUI))                         return processor->hasEditor() ? &ClapTables::gui() : nullptr;
     if (is (id, CLAP_EXT_TIMER_SUPPORT))               return pumpTimerId != CLAP_INVALID_ID ? &ClapTables::timerSupport() : nullptr;
 
     return nullptr;
@@ -213,7 +213,7 @@ void ClapJuceWrapper::queueEditorChange (const EditorChangeQueue::Change& change
 
 void ClapJuceWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
 {
-    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId())
+    if (hostChanges.isCurrentThreadMarked())
         return;
 
     queueEditorChange ({ EditorChangeQueue::Kind::value, parameterIndex, newValue });

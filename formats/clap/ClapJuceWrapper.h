@@ -2,6 +2,7 @@
 
 #include "ClapAbiAdditions.h"
 #include "EditorChangeQueue.h"
+#include "HostChangeScope.h"
 
 #include <clap/events.h>
 #include <clap/ext/audio-ports.h>
@@ -124,7 +125,7 @@ private:
     void sendEditorChanges (const clap_output_events_t* out) noexcept;
     void processAudio (const clap_process_t& process) noexcept;
 
-    bool hostOffersGui() const noexcept;
+    bool hostCanRunEditor() const noexcept;
     void pumpMessageLoop() noexcept;
     double platformScale() const noexcept;
     double physicalPerLogical() const noexcept;
@@ -176,9 +177,9 @@ private:
 
     EditorChangeQueue editorChanges;
 
-    // The thread that is applying a host value right now: the listener ignores changes that
-    // come from it, so host values are never echoed back.
-    std::atomic<juce::Thread::ThreadID> hostChangeThread { nullptr };
+    // The threads applying host values right now: the listener ignores changes that come
+    // from them, so host values are never echoed back.
+    HostChangeMarks hostChanges;
 
     std::atomic<bool> pendingParamRescan { false };
     std::atomic<bool> pendingValueRescan { false };

@@ -125,7 +125,7 @@ void ClapJuceWrapper::applyHostValue (const ParamEntry& entry, double normalised
 
     // The listeners (the parameter tree's atomics, the editor's attachments) must hear of the
     // change; this wrapper's own listener recognises the thread and does not send it back.
-    const HostChangeScope scope (hostChangeThread);
+    const HostChangeScope scope (hostChanges);
     parameter.setValue (value);
     parameter.sendValueChangedMessageToListeners (value);
 }

@@ -74,7 +74,7 @@ bool ClapJuceWrapper::stateLoad (const clap_istream_t* stream) noexcept
     {
         // The restored values are the host's own: it rescans them instead of hearing each one
         // as a change, which it might record as automation.
-        const HostChangeScope scope (hostChangeThread);
+        const HostChangeScope scope (hostChanges);
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
     }
 

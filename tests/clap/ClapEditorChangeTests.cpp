@@ -4,6 +4,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 struct Recorded
@@ -142,4 +146,204 @@ TEST_F (ClapEditorChanges, OtherProcessorNewsReachesTheHostOnItsMainThread)
     wrapper->onMainThread();
     EXPECT_EQ (dirtyMarks, 1);
     EXPECT_EQ (rescans.size(), 1u);
+}
+
+namespace
+{
+// Waits for a flag another thread raises; gives up after a while so that a fault shows as a
+// failed expectation instead of a hung test.
+bool waitFor (const std::atomic<bool>& flag)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (! flag.load())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+
+std::vector<uint8_t> stateWith (const std::vector<std::pair<const char*, float>>& plainValues)
+{
+    Dorvane::OmbravaAudioProcessor source;
+
+    for (const auto& [id, value] : plainValues)
+    {
+        auto& parameter = *source.apvts.getParameter (id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    }
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+    return { bytes, bytes + blob.getSize() };
+}
+
+bool loadState (Dorvane::ClapJuceWrapper& wrapper, const std::vector<uint8_t>& bytes)
+{
+    struct Source
+    {
+        const std::vector<uint8_t>& bytes;
+        size_t position = 0;
+    } source { bytes };
+
+    const clap_istream_t stream { &source, [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t
+    {
+        auto& self = *static_cast<Source*> (s->ctx);
+        const auto n = std::min<uint64_t> (size, self.bytes.size() - self.position);
+        std::memcpy (data, self.bytes.data() + self.position, n);
+        self.position += n;
+        return (int64_t) n;
+    } };
+
+    return wrapper.stateLoad (&stream);
+}
+
+// Hears every parameter change inside the processor, after the parameter tree and before the
+// wrapper (processor listeners are called newest first), on whichever thread makes it.
+struct ChangeHook : juce::AudioProcessorListener
+{
+    std::function<void (int)> onChange;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (onChange != nullptr)
+            onChange (index);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+} // namespace
+
+// A host may load a state on its main thread while its audio thread applies events. Here the
+// two overlap in the worst order: the load starts, the audio thread starts applying a value,
+// the load ends, then the audio thread ends.
+TEST_F (ClapEditorChanges, AStateLoadOverlappingHostEventsKeepsBothThreadsApart)
+{
+    auto& processor = wrapper->getProcessor();
+    const auto driveIndex = parameter ("bbd_drive").getParameterIndex();
+    const auto lpfIndex = parameter ("tone_lpf").getParameterIndex();
+    auto& lpf = dynamic_cast<juce::RangedAudioParameter&> (parameter ("tone_lpf"));
+
+    // The state moves the drive; the audio thread moves the low-pass to the value the state
+    // holds as well, so the load finds it already there and never waits for that parameter.
+    const auto state = stateWith ({ { "bbd_drive", 6.0f }, { "tone_lpf", 5000.0f } });
+
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 64));
+    ASSERT_TRUE (wrapper->startProcessing());
+
+    std::atomic<bool> loadIsApplying { false }, audioIsApplying { false }, loadDone { false };
+    std::atomic<std::thread::id> audioThreadId {};
+    const auto mainThreadId = std::this_thread::get_id();
+
+    ChangeHook hook;
+    hook.onChange = [&] (int index)
+    {
+        if (index == driveIndex && std::this_thread::get_id() == mainThreadId && ! loadIsApplying.exchange (true))
+        {
+            EXPECT_TRUE (waitFor (audioIsApplying));
+        }
+
+        if (index == lpfIndex && std::this_thread::get_id() == audioThreadId.load() && ! audioIsApplying.exchange (true))
+        {
+            EXPECT_TRUE (waitFor (loadDone));
+        }
+    };
+    processor.addListener (&hook);
+
+    Outbox audioOut;
+    std::thread audio ([&]
+    {
+        audioThreadId = std::this_thread::get_id();
+        float left[64] {}, right[64] {};
+        float* channels[] = { left, right };
+        clap_audio_buffer_t buffer { channels, nullptr, 2, 0, 0 };
+
+        Inbox in;
+        in.add (idOf ("tone_lpf"), (double) lpf.convertTo0to1 (5000.0f));
+
+        if (! waitFor (loadIsApplying))
+            return;
+
+        const clap_process_t block { 0, 64, nullptr, &buffer, &buffer, 1, 1, &in.list, &audioOut.list };
+        wrapper->process (&block);
+
+        // The next block carries whatever the plug-in queued meanwhile.
+        Inbox none;
+        const clap_process_t next { 64, 64, nullptr, &buffer, &buffer, 1, 1, &none.list, &audioOut.list };
+        wrapper->process (&next);
+    });
+
+    EXPECT_TRUE (loadState (*wrapper, state));
+    loadDone = true;
+    audio.join();
+    processor.removeListener (&hook);
+
+    EXPECT_TRUE (loadIsApplying && audioIsApplying);
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter&> (parameter ("bbd_drive")).convertFrom0to1 (parameter ("bbd_drive").getValue()), 6.0f);
+    EXPECT_EQ (lpf.convertFrom0to1 (lpf.getValue()), 5000.0f);
+
+    Outbox mainOut;
+    wrapper->paramsFlush (nullptr, &mainOut.list);
+
+    for (const auto* out : { &audioOut, &mainOut })
+        for (const auto& e : out->events)
+            ADD_FAILURE() << "the host's own value came back for parameter " << e.id;
+
+    // The editor still reaches the host afterwards, from the main thread.
+    wrapper->stopProcessing();
+    parameter ("mix").setValueNotifyingHost (0.3f);
+    Outbox editorOut;
+    wrapper->paramsFlush (nullptr, &editorOut.list);
+    ASSERT_EQ (editorOut.events.size(), 1u);
+    EXPECT_EQ (editorOut.events[0].id, idOf ("mix"));
+    EXPECT_FLOAT_EQ ((float) editorOut.events[0].value, 0.3f);
+    wrapper->deactivate();
+}
+
+// The same two threads running freely: many loads against many blocks of host events.
+TEST_F (ClapEditorChanges, LoadsRacingHostEventsNeverEchoAndNeverSilenceTheEditor)
+{
+    const std::vector<std::vector<uint8_t>> states { stateWith ({ { "rate", 2.0f }, { "depth", 80.0f } }),
+                                                     stateWith ({ { "rate", 0.3f }, { "depth", 10.0f } }) };
+
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 64));
+    ASSERT_TRUE (wrapper->startProcessing());
+
+    std::atomic<bool> loading { true };
+    Outbox audioOut;
+    std::thread audio ([&]
+    {
+        float left[64] {}, right[64] {};
+        float* channels[] = { left, right };
+        clap_audio_buffer_t buffer { channels, nullptr, 2, 0, 0 };
+
+        for (int i = 0; loading.load() || i < 2; ++i)
+        {
+            Inbox in;
+            in.add (idOf ("rate"), i % 2 == 0 ? 0.2 : 0.7);
+            in.add (idOf ("feedback"), i % 3 == 0 ? 0.4 : 0.6);
+            const clap_process_t block { 0, 64, nullptr, &buffer, &buffer, 1, 1, &in.list, &audioOut.list };
+            wrapper->process (&block);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE (loadState (*wrapper, states[(size_t) i % 2]));
+
+    loading = false;
+    audio.join();
+
+    EXPECT_TRUE (audioOut.events.empty()) << audioOut.events.size() << " host values came back";
+
+    wrapper->stopProcessing();
+    parameter ("mix").setValueNotifyingHost (0.3f);
+    Outbox editorOut;
+    wrapper->paramsFlush (nullptr, &editorOut.list);
+    ASSERT_EQ (editorOut.events.size(), 1u);
+    EXPECT_EQ (editorOut.events[0].id, idOf ("mix"));
+    wrapper->deactivate();
 }

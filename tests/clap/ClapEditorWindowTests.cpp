@@ -130,3 +130,53 @@ TEST_F (ClapEditorWindow, ClosingTheEditorClosesItsOpenMenu)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (wrapper->getProcessor().getActiveEditor(), nullptr);
 }
+
+TEST_F (ClapEditorWindow, TheProcessorLetsGoOfTheEditorBeforeItIsDeleted)
+{
+    // JUCE's editor destructor insists that its processor no longer hands it out. A part of
+    // the editor goes while the editor is still whole, so the processor is asked then.
+    struct Witness : juce::ComponentListener
+    {
+        explicit Witness (juce::AudioProcessor& p) : processor (p) {}
+
+        void componentBeingDeleted (juce::Component&) override
+        {
+            deleted = true;
+            stillActive = processor.getActiveEditor() != nullptr;
+        }
+
+        juce::AudioProcessor& processor;
+        bool deleted = false;
+        bool stillActive = false;
+    } witness (wrapper->getProcessor());
+
+    ASSERT_GT (editor().getNumChildComponents(), 0);
+    editor().getChildComponent (0)->addComponentListener (&witness);
+    wrapper->guiDestroy();
+
+    ASSERT_TRUE (witness.deleted);
+    EXPECT_FALSE (witness.stillActive);
+}
+
+TEST_F (ClapEditorWindow, AnOpaqueWindowPaintsAllOfItself)
+{
+    auto* window = editor().getParentComponent();
+    ASSERT_NE (window, nullptr);
+    ASSERT_GT (window->getWidth(), 0);
+
+    if (! window->isOpaque())
+        return;
+
+    // The window's own painting, without the editor over it.
+    juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        window->paint (g);
+    }
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            ASSERT_EQ (pixels.getPixelColour (x, y).getAlpha(), 255) << x << ", " << y;
+}

@@ -62,42 +62,86 @@ void pump (const Plugin& plugin, const Host& host, int times)
 }
 } // namespace
 
-TEST (ClapGui, HostsWithoutTimerOrGuiSupportGetNoEditor)
+TEST (ClapGui, EveryHostSeesTheEditorOnOffer)
 {
-    for (const auto options : { HostOptions { true, true, false, true }, HostOptions { true, true, true, false } })
+    // Hosts decide whether a plug-in has an editor while they scan it, some through a host
+    // object that offers no extension at all.
+    for (const auto options : { HostOptions { false, false, false, false }, HostOptions { true, true, false, true },
+                                HostOptions { true, true, true, false }, fullHost })
     {
         Host host (options);
         Plugin plugin (host);
-        EXPECT_EQ (plugin->get_extension (plugin.get(), CLAP_EXT_GUI), nullptr);
-    }
+        const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+        EXPECT_TRUE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
 
-    Host bare (HostOptions { false, false, false, false });
-    Plugin plugin (bare);
-    EXPECT_EQ (plugin->get_extension (plugin.get(), CLAP_EXT_GUI), nullptr);
+        const char* api = nullptr;
+        bool floating = true;
+        ASSERT_TRUE (gui->get_preferred_api (plugin.get(), &api, &floating));
+        EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+        EXPECT_FALSE (floating);
+    }
+}
+
+TEST (ClapGui, AHostWithoutTimersIsRefusedTheEditor)
+{
+    // Nothing would run JUCE's message loop: the editor could never paint.
+    Host host (HostOptions { true, true, false, true });
+    Plugin plugin (host);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
     EXPECT_EQ (plugin->get_extension (plugin.get(), CLAP_EXT_TIMER_SUPPORT), nullptr);
+    EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE (gui->get_size (plugin.get(), &w, &h));
+    gui->destroy (plugin.get());
+}
+
+TEST (ClapGui, AHostWithTimersButNoGuiExtensionStillOpensTheEditor)
+{
+    HostWindow parent;
+    if (std::getenv ("DISPLAY") == nullptr || ! parent.isOpen())
+        GTEST_SKIP() << "no X display";
+
+    Host host (HostOptions { true, true, true, false });
+    Plugin plugin (host);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+    EXPECT_TRUE (gui->show (plugin.get()));
+    pump (plugin, host, 5);
+    gui->destroy (plugin.get());
 }
 
 TEST (ClapGui, WithoutAnXDisplayNoEditorIsMade)
 {
     const auto* display = std::getenv ("DISPLAY");
     const std::string saved = display != nullptr ? display : "";
-    unsetenv ("DISPLAY");
+
+    // Not simply unset: JUCE then tries display :0, which may well be some X server.
+    setenv ("DISPLAY", ":65001", 1);
 
     {
         Host host (fullHost);
         Plugin plugin (host);
 
-        if (const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI))
-        {
-            EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
-            uint32_t w = 0, h = 0;
-            EXPECT_FALSE (gui->get_size (plugin.get(), &w, &h));
-            EXPECT_FALSE (gui->show (plugin.get()));
-            gui->destroy (plugin.get());
-        }
+        const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+        EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+        uint32_t w = 0, h = 0;
+        EXPECT_FALSE (gui->get_size (plugin.get(), &w, &h));
+        EXPECT_FALSE (gui->show (plugin.get()));
+        gui->destroy (plugin.get());
     }
 
-    if (! saved.empty())
+    if (saved.empty())
+        unsetenv ("DISPLAY");
+    else
         setenv ("DISPLAY", saved.c_str(), 1);
 }
 
