@@ -115,6 +115,25 @@ TEST_F (ClapEditorWindow, TheEditorsOwnSizeChangeIsRequestedFromTheHost)
 
 TEST_F (ClapEditorWindow, ClosingTheEditorClosesItsOpenMenu)
 {
+    // A user opens a menu with a click, which gives the editor's window the keyboard focus.
+    // JUCE dismisses an open menu 10 ms after it finds that no window of the process has the
+    // focus, so without this the menu's fate would depend on how fast the test runs.
+    auto* peer = editor().getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto editorWindow = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    // The server refuses the focus until it has mapped the window, which takes a while on a
+    // busy machine: ask again until JUCE has seen the focus arrive.
+    for (int attempt = 0; attempt < 400 && ! juce::Process::isForegroundProcess(); ++attempt)
+    {
+        XSetInputFocus (display, editorWindow, RevertToParent, CurrentTime);
+        XSync (display, False);
+        pump();
+        juce::Thread::sleep (5);
+    }
+
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
+
     auto answered = false;
     juce::PopupMenu menu;
     menu.addItem (1, "One");
