@@ -1,10 +1,10 @@
 // Puts the engine side by side with chorus plug-ins users already have: Calf Multi Chorus at
 // 3 and 8 voices and GxChorus-Stereo, hosted through lilv, against the engine at its defaults,
-// its heaviest setting and "Clean" with 3 voices. Every subject processes the same signal in
-// the same blocks; the subjects take turns round after round (starting one further along each
-// round), so drift of the machine falls on all of them alike, and each figure is the median
-// over the rounds of the thread CPU time, each ratio the median of the per-round ratios.
-// Then the engine's CPU per frame at 64-, 512- and 4096-frame blocks, measured the same way.
+// its heaviest setting and "Clean" with 3 voices. Every subject processes the same signal;
+// the subjects take turns a second of audio at a time, round after round, so drift of the
+// machine falls on all of them alike. Each figure is the median over the rounds of the thread
+// CPU time, each ratio the median of the per-round ratios. The engine also runs at 64- and
+// 4096-frame blocks in the same rounds, for its CPU per frame by block size.
 
 #include "EngineEffect.h"
 #include "EngineSettings.h"
@@ -49,6 +49,7 @@ struct Options
 struct Subject
 {
     std::string label;
+    std::string shortLabel;
     int blockSize = tableBlockSize;
     std::unique_ptr<MeasuredEffect> effect;
     std::string whyNot;
@@ -64,13 +65,6 @@ double median (std::vector<double> values)
     std::sort (values.begin(), values.end());
     const auto mid = values.size() / 2;
     return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
-}
-
-void processWhole (MeasuredEffect& effect, const TestSignal& signal, int blockSize, int numFrames)
-{
-    for (int start = 0; start < numFrames; start += blockSize)
-        effect.process (signal.left.data() + start, signal.right.data() + start,
-                        std::min (blockSize, numFrames - start));
 }
 
 double decibels (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-12)); }
@@ -137,12 +131,15 @@ void prepareSubjects (std::vector<Subject*>& subjects, const TestSignal& signal)
         }
 
         if (subject->measured())
-            std::printf ("  %-34s %5d-frame blocks: %s\n", subject->label.c_str(), subject->blockSize, levels.c_str());
+            std::printf ("  %-18s %4d-frame blocks: %s\n", subject->shortLabel.c_str(), subject->blockSize, levels.c_str());
         else
-            std::printf ("  %-34s not measured: %s\n", subject->label.c_str(), subject->whyNot.c_str());
+            std::printf ("  %-18s not measured: %s\n", subject->shortLabel.c_str(), subject->whyNot.c_str());
     }
 }
 
+// Each round runs the whole signal through every subject, about a second at a time and in
+// turns, so that drift of the machine within a round also falls on all of them alike; the
+// subject that starts moves on by one each turn and each round.
 void runRounds (std::vector<Subject*>& subjects, const TestSignal& signal, int rounds)
 {
     const bool showProgress = isatty (fileno (stderr)) != 0;
@@ -150,16 +147,37 @@ void runRounds (std::vector<Subject*>& subjects, const TestSignal& signal, int r
     for (auto* subject : subjects)
         if (subject->measured())
             present.push_back (subject);
+    const size_t n = present.size();
 
     for (int round = 0; round < rounds; ++round)
     {
-        for (size_t k = 0; k < present.size(); ++k)
+        std::vector<int> position (n, 0);
+        std::vector<double> spent (n, 0.0);
+        for (size_t turn = 0, busy = n; busy > 0; ++turn)
         {
-            auto& subject = *present[(k + (size_t) round) % present.size()];
-            const double start = threadCpuSeconds();
-            processWhole (*subject.effect, signal, subject.blockSize, signal.numFrames());
-            subject.cpuSeconds.push_back (threadCpuSeconds() - start);
+            busy = 0;
+            for (size_t k = 0; k < n; ++k)
+            {
+                const size_t s = (k + turn + (size_t) round) % n;
+                auto& subject = *present[s];
+                if (position[s] >= signal.numFrames())
+                    continue;
+                const int blocksPerTurn = std::max (1, (int) std::lround (sampleRate / subject.blockSize));
+                const int end = std::min (signal.numFrames(), position[s] + blocksPerTurn * subject.blockSize);
+
+                const double start = threadCpuSeconds();
+                for (int frame = position[s]; frame < end; frame += subject.blockSize)
+                    subject.effect->process (signal.left.data() + frame, signal.right.data() + frame,
+                                             std::min (subject.blockSize, end - frame));
+                spent[s] += threadCpuSeconds() - start;
+
+                position[s] = end;
+                ++busy;
+            }
         }
+        for (size_t s = 0; s < n; ++s)
+            present[s]->cpuSeconds.push_back (spent[s]);
+
         if (showProgress)
             std::fprintf (stderr, "\r  round %d of %d", round + 1, rounds);
     }
@@ -167,29 +185,32 @@ void runRounds (std::vector<Subject*>& subjects, const TestSignal& signal, int r
         std::fprintf (stderr, "\r%24s\r", "");
 }
 
-// Median over the rounds of peer CPU / our CPU.
-double medianRatio (const Subject& peer, const Subject& ours)
+// Peer CPU / our CPU, round by round.
+std::vector<double> roundRatios (const Subject& peer, const Subject& ours)
 {
     std::vector<double> ratios;
     for (size_t r = 0; r < std::min (peer.cpuSeconds.size(), ours.cpuSeconds.size()); ++r)
         ratios.push_back (peer.cpuSeconds[r] / ours.cpuSeconds[r]);
-    return median (ratios);
+    return ratios;
 }
 
-Subject peerSubject (Lv2Host& host, const Lv2PeerSpec& spec)
+Subject peerSubject (Lv2Host& host, const std::string& shortLabel, const Lv2PeerSpec& spec)
 {
     Subject subject;
     subject.label = spec.label;
+    subject.shortLabel = shortLabel;
     subject.effect = host.load (spec, sampleRate, *std::max_element (std::begin (flatnessBlockSizes),
                                                                      std::end (flatnessBlockSizes)),
                                 subject.whyNot);
     return subject;
 }
 
-Subject engineSubject (const std::string& label, const ChorusParameters& setting, int blockSize)
+Subject engineSubject (const std::string& label, const std::string& shortLabel,
+                       const ChorusParameters& setting, int blockSize)
 {
     Subject subject;
     subject.label = label;
+    subject.shortLabel = shortLabel;
     subject.blockSize = blockSize;
     subject.effect = std::make_unique<EngineEffect> (label, setting, sampleRate, blockSize);
     return subject;
@@ -251,36 +272,65 @@ int main (int argc, char** argv)
                  audioSeconds, sampleRate / 1000.0, options->rounds);
     std::printf ("Engine build: %s, %s; %s\n\n", OMBRAVA_BENCH_BUILD_TYPE, __VERSION__, processorName().c_str());
 
-    // The peers and our three settings, at 512-frame blocks.
+    // The peers, at 512-frame blocks.
     Lv2Host host;
-    Subject calf3 = peerSubject (host, { "Calf Multi Chorus, 3 voices (LV2)", "http://calf.sourceforge.net/plugins/MultiChorus",
+    Subject calf3 = peerSubject (host, "Calf 3 voices", { "Calf Multi Chorus, 3 voices (LV2)", "http://calf.sourceforge.net/plugins/MultiChorus",
                                          "calf-plugins", { { "voices", 3.0f }, { "mod_rate", 1.0f }, { "amount", 1.0f }, { "dry", 1.0f } } });
-    Subject calf8 = peerSubject (host, { "Calf Multi Chorus, 8 voices (LV2)", "http://calf.sourceforge.net/plugins/MultiChorus",
+    Subject calf8 = peerSubject (host, "Calf 8 voices", { "Calf Multi Chorus, 8 voices (LV2)", "http://calf.sourceforge.net/plugins/MultiChorus",
                                          "calf-plugins", { { "voices", 8.0f }, { "mod_rate", 1.0f }, { "amount", 1.0f }, { "dry", 1.0f } } });
-    Subject gx = peerSubject (host, { "GxChorus-Stereo (LV2)", "http://guitarix.sourceforge.net/plugins/gx_chorus_stereo#_chorus_stereo",
+    Subject gx = peerSubject (host, "GxChorus-Stereo", { "GxChorus-Stereo (LV2)", "http://guitarix.sourceforge.net/plugins/gx_chorus_stereo#_chorus_stereo",
                                       "guitarix-lv2", {} });
-    Subject oursDefaults = engineSubject ("ours, defaults", defaultSetting(), tableBlockSize);
-    Subject oursHeaviest = engineSubject ("ours, heaviest (3 voices, \"Vintage\", 18 dB, \"4x\", \"Hermite\", \"Pro Matrix\", \"Sine\")",
-                                          heaviestSetting(), tableBlockSize);
-    Subject oursClean = engineSubject ("ours, \"Clean\", 3 voices", cleanThreeVoicesSetting(), tableBlockSize);
 
-    std::vector<Subject*> table { &calf3, &calf8, &gx, &oursDefaults, &oursHeaviest, &oursClean };
+    // Our three settings, each at every block size; the 512-frame ones face the peers. All
+    // subjects share the same rounds, so the two tables are measured under the same conditions.
+    struct Setting { const char* label; const char* shortLabel; ChorusParameters params; };
+    const Setting settings[] {
+        { "ours, defaults", "ours, defaults", defaultSetting() },
+        { "ours, heaviest (3 voices, \"Vintage\", 18 dB, \"4x\", \"Hermite\", \"Pro Matrix\", \"Sine\")", "ours, heaviest", heaviestSetting() },
+        { "ours, \"Clean\", 3 voices", "ours, \"Clean\"", cleanThreeVoicesSetting() } };
+    constexpr size_t numSizes = std::size (flatnessBlockSizes);
+    std::vector<Subject> ours;
+    for (const auto& setting : settings)
+        for (int blockSize : flatnessBlockSizes)
+            ours.push_back (engineSubject (setting.label, setting.shortLabel, setting.params, blockSize));
+    auto oursAt = [&] (size_t setting, int blockSize) -> Subject&
+    {
+        const auto b = (size_t) (std::find (std::begin (flatnessBlockSizes), std::end (flatnessBlockSizes), blockSize)
+                                 - std::begin (flatnessBlockSizes));
+        return ours[setting * numSizes + b];
+    };
+    Subject& oursDefaults = oursAt (0, tableBlockSize);
+    Subject& oursHeaviest = oursAt (1, tableBlockSize);
+    Subject& oursClean = oursAt (2, tableBlockSize);
+
+    std::vector<Subject*> all { &calf3, &calf8, &gx };
+    for (auto& subject : ours)
+        all.push_back (&subject);
+
     std::printf ("Sound check (the first second, untimed):\n");
-    prepareSubjects (table, signal);
+    prepareSubjects (all, signal);
     std::printf ("\n");
     std::fflush (stdout);
 
-    runRounds (table, signal, options->rounds);
+    runRounds (all, signal, options->rounds);
 
     struct Comparison { const Subject* peer; const char* shortName; };
-    auto ratioText = [] (const Subject& ours, std::initializer_list<Comparison> peers)
+    std::string spreads;
+    auto ratioText = [&spreads] (const Subject& mine, std::initializer_list<Comparison> peers)
     {
         std::string text;
         for (const auto& [peer, shortName] : peers)
         {
             char cell[96];
-            if (peer->measured())
-                std::snprintf (cell, sizeof cell, "%.2fx %s", medianRatio (*peer, ours), shortName);
+            if (peer->measured() && mine.measured())
+            {
+                const auto ratios = roundRatios (*peer, mine);
+                std::snprintf (cell, sizeof cell, "%.2fx %s", median (ratios), shortName);
+                char spread[256];
+                std::snprintf (spread, sizeof spread, "  %s against %s: %.2fx to %.2fx\n", mine.shortLabel.c_str(), shortName,
+                               *std::min_element (ratios.begin(), ratios.end()), *std::max_element (ratios.begin(), ratios.end()));
+                spreads += spread;
+            }
             else
                 std::snprintf (cell, sizeof cell, "%s not measured", shortName);
             text += (text.empty() ? "" : "; ") + std::string (cell);
@@ -289,7 +339,7 @@ int main (int argc, char** argv)
     };
 
     std::printf ("| subject | CPU ms per audio-second | x real time | ratio, peer CPU / ours |\n|---|---|---|---|\n");
-    for (auto* subject : table)
+    for (const Subject* subject : { &calf3, &calf8, &gx, &oursDefaults, &oursHeaviest, &oursClean })
     {
         if (! subject->measured())
         {
@@ -304,38 +354,19 @@ int main (int argc, char** argv)
             ratios = ratioText (*subject, { { &calf8, "Calf 8 voices" }, { &gx, "GxChorus-Stereo" } });
         std::printf ("| %s | %.2f | %.0fx | %s |\n", subject->label.c_str(), msPerSecond, 1000.0 / msPerSecond, ratios.c_str());
     }
+    if (! spreads.empty())
+        std::printf ("\nRange of the per-round ratios:\n%s", spreads.c_str());
     std::printf ("\n");
-    std::fflush (stdout);
 
-    // Our CPU per frame by block size: the same work should cost the same per frame in
-    // small blocks as in large ones.
-    struct Setting { const char* label; ChorusParameters params; };
-    const Setting settings[] { { "defaults", defaultSetting() },
-                               { "heaviest", heaviestSetting() },
-                               { "\"Clean\", 3 voices", cleanThreeVoicesSetting() } };
-    std::vector<Subject> bySize;
-    for (const auto& setting : settings)
-        for (int blockSize : flatnessBlockSizes)
-            bySize.push_back (engineSubject (setting.label, setting.params, blockSize));
-    std::vector<Subject*> flatness;
-    for (auto& subject : bySize)
-        flatness.push_back (&subject);
-
-    std::printf ("Sound check by block size:\n");
-    prepareSubjects (flatness, signal);
-    std::printf ("\n");
-    std::fflush (stdout);
-    runRounds (flatness, signal, options->rounds);
-
+    // The same work should cost the same per frame in small blocks as in large ones.
     std::printf ("| ours, ns of CPU per frame | 64-frame blocks | 512-frame blocks | 4096-frame blocks | 64 / 4096 |\n|---|---|---|---|---|\n");
-    const size_t numSizes = std::size (flatnessBlockSizes);
     for (size_t s = 0; s < std::size (settings); ++s)
     {
-        std::printf ("| %s |", settings[s].label);
-        double perFrame[std::size (flatnessBlockSizes)] {};
+        std::printf ("| %s |", settings[s].shortLabel + std::strlen ("ours, "));
+        double perFrame[numSizes] {};
         for (size_t b = 0; b < numSizes; ++b)
         {
-            const auto& subject = bySize[s * numSizes + b];
+            const auto& subject = oursAt (s, flatnessBlockSizes[b]);
             perFrame[b] = median (subject.cpuSeconds) * 1.0e9 / signal.numFrames();
             if (subject.measured())
                 std::printf (" %.1f |", perFrame[b]);
