@@ -1,5 +1,7 @@
 #include "ChorusEngine.h"
 
+#include "FiniteSettings.h"
+
 #include "ModulationShape.h"
 #include "SoftClip.h"
 
@@ -238,7 +240,7 @@ float ChorusEngine::delayInSamples (float v, int j, float d, float offsetMs,
 }
 
 void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
-                                 const ChorusParameters& params,
+                                 const ChorusParameters& hostParams,
                                  StereoVisualizerBuffer* queue) noexcept
 {
     using VoiceLanes::Lanes;
@@ -256,13 +258,18 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     auto* L = buffer.getWritePointer (0);
     auto* R = numChannels >= 2 ? buffer.getWritePointer (1) : L;
 
-    if (params.bypass)
+    if (hostParams.bypass)
     {
         if (queue != nullptr)
             queue->writeStereoSamples (L, R, numSamples);
         return;
     }
 
+    silenceNonFinite (L, numSamples);
+    if (R != L)
+        silenceNonFinite (R, numSamples);
+
+    const auto params = withFiniteSettings (hostParams);
     updateFilters (params.toneHpf, params.toneLpf);
 
     // Values that hold for the whole block.
@@ -394,7 +401,8 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
 
     // Every phase argument is a sum of non-negative terms below 3 and the block's phase shift,
     // so with a shift of at least 0 (and not absurdly large) they all lie in [0, 2^31).
-    const auto phasesNonNegative = P >= 0.0 && P < 0x1p30;
+    const auto phasesNonNegative = P >= 0.0 && P < 0x1p30 && lfo.phase >= 0.0 && phaseIncrement >= 0.0
+                                   && lfo.phase + phaseIncrement * numSamples < 0x1p30;
 
     // Every read is at least this many samples old: modulation values, depths and the offset
     // are never negative, so no delay is shorter than voice 1's base delay (the cubic read
@@ -654,6 +662,39 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
                 const auto dryGain = dry * (1.0f - deltaAt[f]);
                 L[i] = (inputL[f] * dryGain + wetL * wet) * outputGain;
                 R[i] = (inputR[f] * dryGain + wetR * wet) * outputGain;
+            }
+
+            // x - x is 0 for every finite x, so the sum stays 0 unless a state or the
+            // output went non-finite somewhere in the chunk (an overflowing gain, say).
+            auto nonFinite = 0.0f;
+            for (int f = 0; f < chunkLength; ++f)
+                nonFinite += (wetLAt[f] - wetLAt[f]) + (wetRAt[f] - wetRAt[f])
+                             + (L[chunkStart + f] - L[chunkStart + f]) + (R[chunkStart + f] - R[chunkStart + f]);
+
+            if (nonFinite != 0.0f || std::isnan (nonFinite))
+            {
+                // Start from silence at once rather than carry the fault into every later block.
+                for (int j = 0; j < 3; ++j)
+                {
+                    std::fill (leftLines[j].buffer.begin(), leftLines[j].buffer.end(), 0.0f);
+                    std::fill (rightLines[j].buffer.begin(), rightLines[j].buffer.end(), 0.0f);
+                }
+
+                colourState = {};
+                hpfX1L = hpfX2L = hpfY1L = hpfY2L = hpfX1R = hpfX2R = hpfY1R = hpfY2R = 0.0f;
+                lpfX1L = lpfX2L = lpfY1L = lpfY2L = lpfX1R = lpfX2R = lpfY1R = lpfY2R = 0.0f;
+                sideX1 = sideY1 = 0.0f;
+
+                for (int f = 0; f < chunkLength; ++f)
+                {
+                    wetLAt[f] = wetRAt[f] = 0.0f;
+                    const auto dryGain = dry * (1.0f - deltaAt[f]);
+                    const auto i = chunkStart + f;
+                    L[i] = inputL[f] * dryGain * outputGain;
+                    R[i] = inputR[f] * dryGain * outputGain;
+                    L[i] = std::isfinite (L[i]) ? L[i] : 0.0f;
+                    R[i] = std::isfinite (R[i]) ? R[i] : 0.0f;
+                }
             }
 
             // Feedback: each sample's wet output goes into the lines with the next input.

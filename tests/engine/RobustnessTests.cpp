@@ -105,23 +105,36 @@ namespace
 {
 
 // A host that sends a NaN or an infinity as a parameter value must not make the engine read
-// outside its delay lines. Settings that the engine clamps come out finite as well.
-TEST (NonFiniteParameters, NeverReadOutsideTheLinesAndKeepTheOutputFinite)
+// outside its delay lines, and the bad value may cost at most the blocks in which it is
+// present: the output stays finite throughout, and once good values return the very next
+// block is live audio again, with the modulators moving.
+TEST (NonFiniteParameters, StayFiniteAndRecoverWithinOneBlock)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
     struct Case { const char* name; void (*apply) (ChorusParameters&, float); float value; };
     const Case cases[] {
-        { "rate NaN",     [] (ChorusParameters& p, float v) { p.rate = v; },      nan },
-        { "rate inf",     [] (ChorusParameters& p, float v) { p.rate = v; },      inf },
-        { "depth NaN",    [] (ChorusParameters& p, float v) { p.depth = v; },     nan },
-        { "offset NaN",   [] (ChorusParameters& p, float v) { p.modOffset = v; }, nan },
-        { "phase NaN",    [] (ChorusParameters& p, float v) { p.modPhase = v; },  nan },
-        { "spread NaN",   [] (ChorusParameters& p, float v) { p.spread = v; },    nan },
-        { "feedback NaN", [] (ChorusParameters& p, float v) { p.feedback = v; },  nan },
-        { "mix NaN",      [] (ChorusParameters& p, float v) { p.mix = v; },       nan },
-        { "width NaN",    [] (ChorusParameters& p, float v) { p.modWidth = v; },  nan },
+        { "rate NaN",         [] (ChorusParameters& p, float v) { p.rate = v; },        nan },
+        { "rate inf",         [] (ChorusParameters& p, float v) { p.rate = v; },        inf },
+        { "depth NaN",        [] (ChorusParameters& p, float v) { p.depth = v; },       nan },
+        { "offset NaN",       [] (ChorusParameters& p, float v) { p.modOffset = v; },   nan },
+        { "phase NaN",        [] (ChorusParameters& p, float v) { p.modPhase = v; },    nan },
+        { "phase inf",        [] (ChorusParameters& p, float v) { p.modPhase = v; },    inf },
+        { "spread NaN",       [] (ChorusParameters& p, float v) { p.spread = v; },      nan },
+        { "feedback NaN",     [] (ChorusParameters& p, float v) { p.feedback = v; },    nan },
+        { "mix NaN",          [] (ChorusParameters& p, float v) { p.mix = v; },         nan },
+        { "width NaN",        [] (ChorusParameters& p, float v) { p.modWidth = v; },    nan },
+        { "drive NaN",        [] (ChorusParameters& p, float v) { p.bbdDrive = v; },    nan },
+        { "drive inf",        [] (ChorusParameters& p, float v) { p.bbdDrive = v; },    inf },
+        { "colour NaN",       [] (ChorusParameters& p, float v) { p.color = v; },       nan },
+        { "voice 1 NaN",      [] (ChorusParameters& p, float v) { p.voice1Level = v; }, nan },
+        { "voice 2 inf",      [] (ChorusParameters& p, float v) { p.voice2Level = v; }, inf },
+        { "voice 3 NaN",      [] (ChorusParameters& p, float v) { p.voice3Level = v; }, nan },
+        { "output NaN",       [] (ChorusParameters& p, float v) { p.outputGain = v; },  nan },
+        { "output inf",       [] (ChorusParameters& p, float v) { p.outputGain = v; },  inf },
+        { "low-pass NaN",     [] (ChorusParameters& p, float v) { p.toneLpf = v; },     nan },
+        { "high-pass NaN",    [] (ChorusParameters& p, float v) { p.toneHpf = v; },     nan },
     };
 
     for (const auto& c : cases)
@@ -131,27 +144,119 @@ TEST (NonFiniteParameters, NeverReadOutsideTheLinesAndKeepTheOutputFinite)
                 ChorusEngine engine;
                 engine.prepare (48000.0, 512);
 
-                ChorusParameters p;
-                p.mode = mode;
-                p.interpolation = interpolation;
-                p.mix = 100.0f;
-                c.apply (p, c.value);
+                ChorusParameters good;
+                good.mode = mode;
+                good.interpolation = interpolation;
+                good.mix = 100.0f;
+                good.oversampling = 2;
+                good.bbdDrive = 6.0f;
+                auto bad = good;
+                c.apply (bad, c.value);
 
                 juce::AudioBuffer<float> buffer (2, 512);
-                for (int block = 0; block < 4; ++block)
+                for (int block = 0; block < 8; ++block)
                 {
+                    const auto badBlock = block == 2 || block == 3;
+
                     for (int ch = 0; ch < 2; ++ch)
                         for (int i = 0; i < 512; ++i)
                             buffer.setSample (ch, i, std::sin (0.05f * (float) (i + 512 * block)));
 
-                    engine.processBlock (buffer, p, nullptr);
+                    const auto phaseBefore = ChorusEngineInspector::lfo (engine).phase;
+                    engine.processBlock (buffer, badBlock ? bad : good, nullptr);
 
+                    auto energy = 0.0;
                     for (int ch = 0; ch < 2; ++ch)
                         for (int i = 0; i < 512; ++i)
-                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)))
-                                << c.name << " mode " << mode << " interpolation " << interpolation;
+                        {
+                            const auto v = buffer.getSample (ch, i);
+                            ASSERT_TRUE (std::isfinite (v))
+                                << c.name << " mode " << mode << " interpolation " << interpolation << " block " << block;
+                            energy += v * v;
+                        }
+
+                    if (block == 4)
+                    {
+                        EXPECT_GT (energy, 1.0) << c.name << ": silent after good values returned";
+                        EXPECT_TRUE (std::isfinite (ChorusEngineInspector::matrixPhase (engine))) << c.name;
+                        EXPECT_NE (ChorusEngineInspector::lfo (engine).phase, phaseBefore) << c.name << ": modulation stopped";
+                    }
                 }
             }
+}
+
+// One NaN or infinite sample from an upstream plug-in is taken as silence before it reaches
+// the lines, the feedback or a filter: the block renders as if the sample had been 0, and
+// so does every block after it.
+TEST (NonFiniteInput, CountsAsSilence)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto bad : { nan, inf, -inf })
+        for (const auto channels : { 1, 2 })
+        {
+            ChorusEngine hit, clean;
+            hit.prepare (44100.0, 512);
+            clean.prepare (44100.0, 512);
+            ChorusParameters p;
+            p.feedback = 60.0f;
+            p.bbdDrive = 9.0f;
+
+            for (int block = 0; block < 6; ++block)
+            {
+                juce::AudioBuffer<float> a (channels, 512);
+                TestSignals::fill (a, block * 512, 44100.0);
+                if (block == 1)
+                    a.setSample (channels - 1, 100, 0.0f);
+                juce::AudioBuffer<float> b (a);
+                if (block == 1)
+                    b.setSample (channels - 1, 100, bad);
+
+                clean.processBlock (a, p, nullptr);
+                hit.processBlock (b, p, nullptr);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i))
+                            << bad << ", " << channels << " channels, block " << block << ", sample " << i;
+            }
+        }
+}
+
+// A state that goes non-finite all the same (here a finite voice level so high that its gain
+// overflows) is cleared within the block: the output stays finite, and the next block with a
+// sane level is live audio.
+TEST (NonFiniteState, IsClearedWithinTheBlock)
+{
+    ChorusEngine engine;
+    engine.prepare (48000.0, 512);
+    ChorusParameters good;
+    good.mix = 100.0f;
+    good.feedback = 90.0f;
+    auto overflowing = good;
+    overflowing.voice1Level = 1000.0f;
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 6; ++block)
+    {
+        TestSignals::fill (buffer, block * 512, 48000.0);
+        engine.processBlock (buffer, block == 2 ? overflowing : good, nullptr);
+
+        auto energy = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << ", sample " << i;
+                energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+            }
+
+        EXPECT_TRUE (std::isfinite (ChorusEngineInspector::feedbackState (engine)[0]));
+        if (block == 3)
+        {
+            EXPECT_GT (energy, 1.0);
+        }
+    }
 }
 
 } // namespace
