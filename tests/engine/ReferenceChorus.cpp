@@ -1,10 +1,8 @@
-// A plain sample-by-sample rendering of the chorus, kept apart from the engine: every value
-// is computed in the order the effect defines, with the colouring designs made afresh for
-// every sample. The engine's optimised block processing must match it bit for bit.
+// A plain sample-by-sample rendering of the chorus: every value is computed in the order the
+// effect defines it, every design made afresh where the definition makes it, with the C
+// library's single-precision functions. Frozen: the engine is compared against it, so it is
+// changed only when the effect's definition changes.
 #include "ReferenceChorus.h"
-
-#include "engine/ModulationShape.h"
-#include "engine/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,20 +14,24 @@ namespace
 {
     constexpr float twoPiF = 6.2831855f;
     constexpr double twoPi = 6.283185307179586;
+    constexpr float voiceBaseMs[3] { 0.5f, 1.5f, 3.0f };
+    constexpr float voiceDepthMs[3] { 2.5f, 4.0f, 6.0f };
+    constexpr float matrixWeightBase[3] { 0.25f, 0.5f, 0.35f };
 
-    float decibelsToGain (float dB) noexcept
+    double frac (double x) noexcept { return x - std::floor (x); }
+
+    float softClip (float v) noexcept
     {
-        return std::pow (10.0f, dB / 20.0f);
+        if (v > 1.5f)
+            return 1.0f;
+        if (v < -1.5f)
+            return -1.0f;
+        return v - 0.15f * v * v * v;
     }
 
-    double frac (double x) noexcept
+    float runBiquad (float b0, float b1, float b2, float a1, float a2, float& x1, float& x2, float& y1, float& y2, float x) noexcept
     {
-        return x - std::floor (x);
-    }
-
-    float runBiquad (const BiquadCoefficients& c, float& x1, float& x2, float& y1, float& y2, float x) noexcept
-    {
-        const auto y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -37,19 +39,16 @@ namespace
         return y;
     }
 
-    // Exponential approach that lands exactly on the target once it is close enough.
     void smoothTowards (float& value, float target, float k) noexcept
     {
         if (value != target)
         {
             value += (target - value) * k;
-
             if (std::abs (target - value) < 0.000001f)
                 value = target;
         }
     }
 
-    // The offset glides at a fixed 0.025 ms per sample, so that changing it never jumps the read.
     void slewTowards (float& value, float target) noexcept
     {
         if (value != target)
@@ -72,110 +71,97 @@ namespace
         }
     }
 
-    // Drive saturation, four all-pass stages and the colour low-pass of one voice sample.
-    float colourSample (AnalogBbdProcessor& bbd, float x, const ChorusParameters& p, float c,
-                        int factor, int saturationFactor) noexcept
+    struct Pan { float left, right; };
+
+    Pan panGain (int n, float s, int j, float (*cosine) (float), float (*sine) (float)) noexcept
     {
-        if (p.bbdDrive > 0.01f)
-        {
-            const auto g = decibelsToGain (p.bbdDrive);
-
-            if (factor == 1)
-            {
-                bbd.oversamplingFactor = 1;
-                x = softClip (x * g) / g;
-            }
-            else
-            {
-                if (bbd.oversamplingFactor != saturationFactor)
-                {
-                    for (auto& s : bbd.upsampleState)   s = {};
-                    for (auto& s : bbd.downsampleState) s = {};
-                    bbd.oversamplingFactor = saturationFactor;
-                }
-
-                x = bbd.processOversampledSaturation (x, g, saturationFactor);
-            }
-        }
-        else
-        {
-            bbd.oversamplingFactor = 1;
-        }
-
-        const auto a = allpassCoefficient (p.bbdModel);
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto y = a * x + bbd.allpassX[k] - a * bbd.allpassY[k];
-            bbd.allpassX[k] = x;
-            bbd.allpassY[k] = y;
-            x = y;
-        }
-
-        const auto fc = colourCornerHz (p.bbdModel, c, bbd.sampleRate);
-        const auto w = twoPiF * fc / (float) bbd.sampleRate;
-        const auto cw = std::cos (w);
-        const auto alpha = std::sin (w) * 0.707f;
-        const auto oneMinusCos = 1.0f - cw;
-        auto& s = bbd.lowpassState;
-
-        const auto y = (oneMinusCos / 2.0f * x + oneMinusCos * s.x1 + oneMinusCos / 2.0f * s.x2
-                        + 2.0f * cw * s.y1 - (1.0f - alpha) * s.y2)
-                       / (1.0f + alpha);
-
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
+        constexpr auto quarterPi = 0.7853982f;
+        auto angle = quarterPi;
+        if (n == 2 || (n == 3 && j != 1))
+            angle = (j == 0 ? 1.0f - 0.85f * s : 1.0f + 0.85f * s) * quarterPi;
+        const auto norm = std::sqrt ((float) n);
+        return { cosine (angle) * 1.4142135f / norm, sine (angle) * 1.4142135f / norm };
     }
+
+    float libraryCos (float x) { return std::cos (x); }
+    float librarySin (float x) { return std::sin (x); }
 }
 
+float ReferenceChorus::Maths::sin (float x) const noexcept
+{
+    return functions == Functions::library ? std::sin (x) : (float) std::sin ((double) x);
+}
 
-void ReferenceChorus::prepare (double newSampleRate, int /*maximumBlockSize*/)
+float ReferenceChorus::Maths::cos (float x) const noexcept
+{
+    return functions == Functions::library ? std::cos (x) : (float) std::cos ((double) x);
+}
+
+float ReferenceChorus::Maths::tanh (float x) const noexcept
+{
+    return functions == Functions::library ? std::tanh (x) : (float) std::tanh ((double) x);
+}
+
+float ReferenceChorus::Maths::pow10 (float x) const noexcept
+{
+    return functions == Functions::library ? std::pow (10.0f, x) : (float) std::pow (10.0, (double) x);
+}
+
+float ReferenceChorus::Line::ago (int k) const noexcept
+{
+    auto index = writeIndex - 1 - k;
+    if (index < 0)
+        index += size;
+    return buffer[(std::size_t) index];
+}
+
+void ReferenceChorus::prepare (double newSampleRate, int)
 {
     if (! (std::isfinite (newSampleRate) && newSampleRate > 0.0))
         return;
 
     sampleRate = newSampleRate;
+    const auto size = std::max ((int) std::ceil (0.06 * sampleRate), 48) + 16;
 
-    for (int j = 0; j < 3; ++j)
-    {
-        leftLines[j].prepare (sampleRate);
-        rightLines[j].prepare (sampleRate);
-        leftBbd[j].prepare (sampleRate);
-        rightBbd[j].prepare (sampleRate);
-    }
+    for (auto* lines : { leftLines, rightLines })
+        for (int j = 0; j < 3; ++j)
+        {
+            lines[j].size = size;
+            lines[j].buffer.assign ((std::size_t) size, 0.0f);
+        }
 
-    lfo.prepare (sampleRate);
+    classicPhase = 0.0;
+    for (auto& v : sampleHold)
+        v = 0.5f;
+    rng.seed (1337u);
     reset();
 }
 
 void ReferenceChorus::reset() noexcept
 {
-    for (int j = 0; j < 3; ++j)
-    {
-        leftLines[j].clear();
-        rightLines[j].clear();
-        leftBbd[j].reset();
-        rightBbd[j].reset();
-    }
+    for (auto* lines : { leftLines, rightLines })
+        for (int j = 0; j < 3; ++j)
+        {
+            std::fill (lines[j].buffer.begin(), lines[j].buffer.end(), 0.0f);
+            lines[j].writeIndex = 0;
+        }
 
-    lfo.resetPhase();
+    for (auto* chains : { leftChains, rightChains })
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto factor = chains[j].oversamplingFactor;
+            chains[j] = {};
+            chains[j].oversamplingFactor = factor;
+        }
+
+    classicPhase = 0.0;
     matrixPhase = 0.0;
-
-    smoothedMode = 0.0f;
-    smoothedDelta = 0.0f;
-    smoothedOffsetMs = 0.0f;
+    smoothedMode = smoothedDelta = smoothedOffsetMs = 0.0f;
     smoothersReady = false;
-
     feedbackState[0] = feedbackState[1] = 0.0f;
-    hpfState = {};
-    lpfState = {};
-    sideHighPass[0] = sideHighPass[1] = 0.0f;
-
-    lastHpfHz = -1.0f;
-    lastLpfHz = -1.0f;
+    hpfState[0] = hpfState[1] = lpfState[0] = lpfState[1] = {};
+    sideX1 = sideY1 = 0.0f;
+    lastHpfHz = lastLpfHz = -1.0f;
 }
 
 void ReferenceChorus::updateFilters (float hpfHz, float lpfHz) noexcept
@@ -185,14 +171,14 @@ void ReferenceChorus::updateFilters (float hpfHz, float lpfHz) noexcept
         lastHpfHz = hpfHz;
         const auto f = hpfHz < 10.0f ? 10.0f : std::min (hpfHz, (float) (0.45 * sampleRate));
         const auto w = twoPiF * f / (float) sampleRate;
-        const auto cw = std::cos (w);
-        const auto alpha = std::sin (w) * 0.70710677f;
+        const auto cw = maths.cos (w);
+        const auto alpha = maths.sin (w) * 0.70710677f;
         const auto a0 = 1.0f + alpha;
-        hpfCoefficients.b0 = (1.0f + cw) / 2.0f / a0;
-        hpfCoefficients.b1 = -(1.0f + cw) / a0;
-        hpfCoefficients.b2 = hpfCoefficients.b0;
-        hpfCoefficients.a1 = -2.0f * cw / a0;
-        hpfCoefficients.a2 = (1.0f - alpha) / a0;
+        hpf.b0 = (1.0f + cw) / 2.0f / a0;
+        hpf.b1 = -(1.0f + cw) / a0;
+        hpf.b2 = hpf.b0;
+        hpf.a1 = -2.0f * cw / a0;
+        hpf.a2 = (1.0f - alpha) / a0;
     }
 
     if (std::abs (lpfHz - lastLpfHz) > 0.1f)
@@ -200,101 +186,270 @@ void ReferenceChorus::updateFilters (float hpfHz, float lpfHz) noexcept
         lastLpfHz = lpfHz;
         const auto f = lpfHz < 500.0f ? 500.0f : std::min (lpfHz, (float) (0.48 * sampleRate));
         const auto w = twoPiF * f / (float) sampleRate;
-        const auto cw = std::cos (w);
-        const auto alpha = std::sin (w) * 0.70710677f;
+        const auto cw = maths.cos (w);
+        const auto alpha = maths.sin (w) * 0.70710677f;
         const auto a0 = 1.0f + alpha;
-        lpfCoefficients.b0 = (1.0f - cw) / 2.0f / a0;
-        lpfCoefficients.b1 = (1.0f - cw) / a0;
-        lpfCoefficients.b2 = lpfCoefficients.b0;
-        lpfCoefficients.a1 = -2.0f * cw / a0;
-        lpfCoefficients.a2 = (1.0f - alpha) / a0;
+        lpf.b0 = (1.0f - cw) / 2.0f / a0;
+        lpf.b1 = (1.0f - cw) / a0;
+        lpf.b2 = lpf.b0;
+        lpf.a1 = -2.0f * cw / a0;
+        lpf.a2 = (1.0f - alpha) / a0;
     }
 }
 
+float ReferenceChorus::shape (int index, float p) const noexcept
+{
+    const auto triangle = [] (float q) { return q < 0.5f ? 2.0f * q : 2.0f * (1.0f - q); };
 
-void ReferenceChorus::processBlock (juce::AudioBuffer<float>& buffer,
-                                    const ChorusParameters& params,
+    switch (index)
+    {
+        case 0: return 0.5f + 0.5f * maths.sin (twoPiF * p);
+        case 1: return triangle (p);
+        case 2:
+        {
+            const auto a = triangle (p);
+            if (a > 0.85f)
+            {
+                const auto x = (a - 0.85f) / 0.15f;
+                return 0.85f + 0.15f * (2.0f * x - x * x);
+            }
+            if (a < 0.15f)
+            {
+                const auto x = a / 0.15f;
+                return 0.15f * (x * x);
+            }
+            return a;
+        }
+        case 3: return 1.0f - p;
+        case 4: return p < 0.5f ? 1.0f : 0.0f;
+        case 5: return p < 0.5f ? 0.25f : 0.75f;
+        default: return 0.5f;
+    }
+}
+
+float ReferenceChorus::modulationValue (int j, bool rightSide, const ChorusParameters& p) const noexcept
+{
+    float classic;
+
+    if (p.modShape == 5)
+        classic = sampleHold[j];
+    else
+        classic = shape (p.modShape, (float) frac ((double) j / 3.0 + classicPhase + (rightSide ? quarterSpread + phaseShift : phaseShift)));
+
+    if (smoothedMode <= 0.0f)
+        return classic;
+
+    float matrix;
+
+    if (p.modShape == 0)
+    {
+        const auto sinTheta = rightSide ? sinThetaR[j] : sinThetaL[j];
+        const auto cosTheta = rightSide ? cosThetaR[j] : cosThetaL[j];
+        matrix = 0.5f + 0.5f * (float) (sinTheta * phasorCos + cosTheta * phasorSin);
+    }
+    else
+    {
+        auto q = (double) j / 3.0 + matrixPhase + phaseShift + 0.25;
+        if (rightSide)
+            q += quarterSpread;
+        matrix = shape (p.modShape, (float) frac (q));
+    }
+
+    const auto amount = weight[j] * smoothedMode;
+    return std::clamp (classic * (1.0f - amount) + matrix * amount, 0.0f, 1.0f);
+}
+
+float ReferenceChorus::readVoice (const Line& line, int j, float v, float d, bool cubic) const noexcept
+{
+    const auto ms = v * (voiceDepthMs[j] * d) + (voiceBaseMs[j] + smoothedOffsetMs);
+    const auto D = std::clamp (ms * ((float) sampleRate * 0.001f), 0.0f, (float) (line.size - 5));
+    const auto n = (int) D;
+    const auto t = D - (float) n;
+
+    if (! cubic)
+        return line.ago (n) + t * (line.ago (n + 1) - line.ago (n));
+
+    const auto p0 = line.ago (n - 1), p1 = line.ago (n), p2 = line.ago (n + 1), p3 = line.ago (n + 2);
+    const auto c1 = 0.5f * (p2 - p0);
+    const auto c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+    const auto c3 = 1.5f * (p1 - p2) + 0.5f * (p3 - p0);
+    return p1 + t * (c1 + t * (c2 + t * c3));
+}
+
+float ReferenceChorus::oversampledSaturation (Chain& chain, float x, float driveGain, int factor) const noexcept
+{
+    static constexpr float qTimesTwo[3] { 1.0352762f, 1.4142137f, 3.8637035f };
+    const auto w = 2.3876104f / (float) factor;
+    const auto cw = maths.cos (w);
+    const auto sw = maths.sin (w);
+    Biquad sections[3];
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto alpha = sw / qTimesTwo[k];
+        const auto a0 = 1.0f + alpha;
+        sections[k] = { (1.0f - cw) / 2.0f / a0, (1.0f - cw) / a0, (1.0f - cw) / 2.0f / a0, -2.0f * cw / a0, (1.0f - alpha) / a0 };
+    }
+
+    auto output = 0.0f;
+
+    for (int i = 0; i < factor; ++i)
+    {
+        auto u = i == 0 ? x * (float) factor : 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& s = sections[k];
+            auto& h = chain.up[k];
+            u = runBiquad (s.b0, s.b1, s.b2, s.a1, s.a2, h.x1, h.x2, h.y1, h.y2, u);
+        }
+
+        u = softClip (u * driveGain) / driveGain;
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& s = sections[k];
+            auto& h = chain.down[k];
+            u = runBiquad (s.b0, s.b1, s.b2, s.a1, s.a2, h.x1, h.x2, h.y1, h.y2, u);
+        }
+
+        output = u;
+    }
+
+    return output;
+}
+
+float ReferenceChorus::colour (Chain& chain, float x, const ChorusParameters& p) noexcept
+{
+    const auto factor = oversamplingFactorFor (p);
+
+    if (p.bbdDrive > 0.01f)
+    {
+        const auto g = maths.pow10 (p.bbdDrive / 20.0f);
+
+        if (factor == 1)
+        {
+            chain.oversamplingFactor = 1;
+            x = softClip (x * g) / g;
+        }
+        else
+        {
+            const auto saturationFactor = factor == 4 ? 4 : 2;
+            if (chain.oversamplingFactor != saturationFactor)
+            {
+                for (auto& h : chain.up)   h = {};
+                for (auto& h : chain.down) h = {};
+                chain.oversamplingFactor = saturationFactor;
+            }
+
+            x = oversampledSaturation (chain, x, g, saturationFactor);
+        }
+    }
+    else
+    {
+        chain.oversamplingFactor = 1;
+    }
+
+    const auto a = p.bbdModel == 2 ? 0.42f : 0.28f;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto y = a * x + chain.allpassX[k] - a * chain.allpassY[k];
+        chain.allpassX[k] = x;
+        chain.allpassY[k] = y;
+        x = y;
+    }
+
+    const auto c = p.color / 100.0f;
+    const auto corner = p.bbdModel == 2 ? 5500.0f * c + 3500.0f : 10000.0f * c + 5000.0f;
+    // At least 100 Hz, and never above 0.45 x the rate, so the design stays stable at any rate.
+    const auto fc = std::min (std::max (corner, 100.0f), (float) (0.45 * sampleRate));
+    const auto w = twoPiF * fc / (float) sampleRate;
+    const auto cw = maths.cos (w);
+    const auto alpha = maths.sin (w) * 0.707f;
+    const auto oneMinusCos = 1.0f - cw;
+    auto& s = chain.lowPass;
+
+    const auto y = (oneMinusCos / 2.0f * x + oneMinusCos * s.x1 + oneMinusCos / 2.0f * s.x2
+                    + 2.0f * cw * s.y1 - (1.0f - alpha) * s.y2)
+                   / (1.0f + alpha);
+
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+void ReferenceChorus::processBlock (juce::AudioBuffer<float>& buffer, const ChorusParameters& p,
                                     StereoVisualizerBuffer* queue) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-
-    // Unprepared lines have no slots to write into.
-    if (leftLines[0].size == 0)
+    if (numChannels <= 0 || numSamples <= 0 || leftLines[0].size == 0)
         return;
 
     auto* L = buffer.getWritePointer (0);
     auto* R = numChannels >= 2 ? buffer.getWritePointer (1) : L;
 
-    if (params.bypass)
+    if (p.bypass)
     {
         if (queue != nullptr)
             queue->writeStereoSamples (L, R, numSamples);
         return;
     }
 
-    updateFilters (params.toneHpf, params.toneLpf);
+    updateFilters (p.toneHpf, p.toneLpf);
 
-    // Values that hold for the whole block.
-    const float voiceGain[3] { decibelsToGain (params.voice1Level),
-                               decibelsToGain (params.voice2Level),
-                               decibelsToGain (params.voice3Level) };
-    const auto numVoices = std::clamp (params.voiceCount, 1, 3);
-    const auto s = std::clamp (params.spread / 100.0f, 0.0f, 1.0f);
+    const float gain[3] { maths.pow10 (p.voice1Level / 20.0f), maths.pow10 (p.voice2Level / 20.0f), maths.pow10 (p.voice3Level / 20.0f) };
+    numVoices = std::clamp (p.voiceCount, 1, 3);
+    const auto s = std::clamp (p.spread / 100.0f, 0.0f, 1.0f);
+    const auto d = std::clamp (p.depth / 100.0f, 0.0f, 1.0f);
+    const auto fb = p.feedbackEnabled ? std::clamp (p.feedback / 100.0f, -0.9f, 0.9f) : 0.0f;
+    const auto outputGain = maths.pow10 (p.outputGain / 20.0f);
+    const auto modeTarget = p.mode == 1 ? 1.0f : 0.0f;
+    const auto deltaTarget = p.delta ? 1.0f : 0.0f;
+    const auto offsetTarget = std::clamp (p.modOffset, 0.0f, 20.0f);
+    const auto k = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
 
-    PanGain pan[3];
+    const auto library = maths.functions == Functions::library;
+    float (*cosine) (float) = library ? libraryCos : +[] (float x) { return (float) std::cos ((double) x); };
+    float (*sine) (float) = library ? librarySin : +[] (float x) { return (float) std::sin ((double) x); };
+
+    Pan pan[3] {};
     for (int j = 0; j < numVoices; ++j)
-        pan[j] = ChorusEngine::panGain (numVoices, s, j);
+        pan[j] = panGain (numVoices, s, j, cosine, sine);
 
-    const auto d = std::clamp (params.depth / 100.0f, 0.0f, 1.0f);
-    const auto fb = params.feedbackEnabled ? std::clamp (params.feedback / 100.0f, -0.9f, 0.9f) : 0.0f;
-    const auto outputGain = decibelsToGain (params.outputGain);
-    const auto modeTarget = params.mode == 1 ? 1.0f : 0.0f;
-    const auto deltaTarget = params.delta ? 1.0f : 0.0f;
-    const auto offsetTarget = std::clamp (params.modOffset, 0.0f, 20.0f);
-    const auto k = ChorusEngine::smoothingStep (sampleRate);
+    phaseShift = (double) p.modPhase / 360.0;
+    quarterSpread = (double) (s / 4.0f);
 
-    const auto shape = params.modShape;
-    const auto P = (double) params.modPhase / 360.0;
-    const auto quarterSpread = s / 4.0f;
-    const auto rightPhaseShift = (double) quarterSpread + P;
+    const auto step = 2.0 * (double) p.rate / sampleRate;
+    const auto cosR = std::cos (twoPi * step);
+    const auto sinR = std::sin (twoPi * step);
+    phasorCos = std::cos (twoPi * matrixPhase);
+    phasorSin = std::sin (twoPi * matrixPhase);
 
-    const auto m = 2.0 * (double) params.rate / sampleRate;
-    const auto r = twoPi * m;
-    const auto cosR = std::cos (r);
-    const auto sinR = std::sin (r);
-    auto phasorCos = std::cos (twoPi * matrixPhase);
-    auto phasorSin = std::sin (twoPi * matrixPhase);
-
-    float sinThetaL[3] {}, cosThetaL[3] {}, sinThetaR[3] {}, cosThetaR[3] {};
     for (int j = 0; j < numVoices; ++j)
     {
-        const auto thetaL = twoPi * ((double) j / 3.0 + P + 0.25);
-        const auto thetaR = thetaL + twoPi * (double) quarterSpread;
+        const auto thetaL = twoPi * ((double) j / 3.0 + phaseShift + 0.25);
+        const auto thetaR = thetaL + twoPi * quarterSpread;
         sinThetaL[j] = (float) std::sin (thetaL);
         cosThetaL[j] = (float) std::cos (thetaL);
         sinThetaR[j] = (float) std::sin (thetaR);
         cosThetaR[j] = (float) std::cos (thetaR);
     }
 
-    float weight[3];
+    const auto depthTimesRate = d * p.rate;
+    const auto limit = depthTimesRate > 1.2f ? 1.2f / depthTimesRate : 1.0f;
     for (int j = 0; j < 3; ++j)
-        weight[j] = ChorusEngine::matrixWeight (d, params.rate, j);
+        weight[j] = matrixWeightBase[j] * limit;
 
-    const auto factor = oversamplingFactorFor (params);
-    const auto saturationFactor = factor == 4 ? 4 : 2;
-
-    const auto wet = std::clamp (params.mix / 100.0f, 0.0f, 1.0f);
+    const auto wet = std::clamp (p.mix / 100.0f, 0.0f, 1.0f);
     const auto dry = 1.0f - wet;
-    const auto width = std::clamp (params.modWidth * 0.02f, 0.0f, 2.0f);
+    const auto width = std::clamp (p.modWidth * 0.02f, 0.0f, 2.0f);
     const auto sideCoefficient = 1.0f / (1.0f + 753.98224f / (float) sampleRate);
-    const auto c = params.color / 100.0f;
-    const auto samplesPerMs = (float) sampleRate * 0.001f;
-    const auto colouring = params.bbdModel != 0;
-    const auto cubic = params.interpolation != 0;
+    const auto colouring = p.bbdModel != 0;
+    const auto cubic = p.interpolation != 0;
 
     if (! smoothersReady)
     {
@@ -304,67 +459,32 @@ void ReferenceChorus::processBlock (juce::AudioBuffer<float>& buffer,
         smoothersReady = true;
     }
 
-    const auto modulationValue = [&] (int j, bool rightSide) noexcept
-    {
-        float classic;
-
-        if (shape == 5)
-        {
-            classic = lfo.sampleHold[j];
-        }
-        else
-        {
-            const auto shift = rightSide ? rightPhaseShift : P;
-            classic = modulationShape (shape, (float) frac ((double) j / 3.0 + lfo.phase + shift));
-        }
-
-        if (smoothedMode <= 0.0f)
-            return classic;
-
-        float matrix;
-
-        if (shape == 0)
-        {
-            const auto sinTheta = rightSide ? sinThetaR[j] : sinThetaL[j];
-            const auto cosTheta = rightSide ? cosThetaR[j] : cosThetaL[j];
-            matrix = 0.5f + 0.5f * (float) (sinTheta * phasorCos + cosTheta * phasorSin);
-        }
-        else
-        {
-            auto q = (double) j / 3.0 + matrixPhase + P + 0.25;
-            if (rightSide)
-                q += (double) quarterSpread;
-            matrix = modulationShape (shape, (float) frac (q));
-        }
-
-        const auto amount = weight[j] * smoothedMode;
-        return std::clamp (classic * (1.0f - amount) + matrix * amount, 0.0f, 1.0f);
-    };
-
-    const auto readVoice = [&] (const DelayLine& line, int j, float v) noexcept
-    {
-        const auto D = ChorusEngine::delayInSamples (v, j, d, smoothedOffsetMs, samplesPerMs, line.size);
-        const auto n = (int) D;
-        const auto t = D - (float) n;
-        return cubic ? line.readCubic (n, t) : line.readLinear (n, t);
-    };
-
     for (int i = 0; i < numSamples; ++i)
     {
         const auto inL = L[i];
         const auto inR = R[i];
-
-        const auto xL = inL + fb * std::tanh (feedbackState[0]);
-        const auto xR = inR + fb * std::tanh (feedbackState[1]);
+        const auto xL = inL + fb * maths.tanh (feedbackState[0]);
+        const auto xR = inR + fb * maths.tanh (feedbackState[1]);
 
         for (int j = 0; j < 3; ++j)
         {
-            leftLines[j].write (xL);
-            rightLines[j].write (xR);
+            for (auto [line, x] : { std::pair { &leftLines[j], xL }, { &rightLines[j], xR } })
+            {
+                line->buffer[(std::size_t) line->writeIndex] = x;
+                if (++line->writeIndex == line->size)
+                    line->writeIndex = 0;
+            }
         }
 
-        lfo.advance (params.rate);
-        matrixPhase += m;
+        classicPhase += p.rate / sampleRate;
+        if (classicPhase >= 1.0)
+        {
+            classicPhase -= 1.0;
+            for (auto& v : sampleHold)
+                v = (float) rng() * 0x1p-32f;
+        }
+
+        matrixPhase += step;
         if (matrixPhase >= 1.0)
             matrixPhase -= std::floor (matrixPhase);
 
@@ -372,7 +492,7 @@ void ReferenceChorus::processBlock (juce::AudioBuffer<float>& buffer,
         smoothTowards (smoothedDelta, deltaTarget, k);
         slewTowards (smoothedOffsetMs, offsetTarget);
 
-        if (smoothedMode > 0.0f && shape == 0)
+        if (smoothedMode > 0.0f && p.modShape == 0)
         {
             const auto newCos = phasorCos * cosR - phasorSin * sinR;
             const auto newSin = phasorSin * cosR + phasorCos * sinR;
@@ -385,30 +505,35 @@ void ReferenceChorus::processBlock (juce::AudioBuffer<float>& buffer,
 
         for (int j = 0; j < numVoices; ++j)
         {
-            auto yL = readVoice (leftLines[j], j, modulationValue (j, false));
+            auto yL = readVoice (leftLines[j], j, modulationValue (j, false, p), d, cubic);
             if (colouring)
-                yL = colourSample (leftBbd[j], yL, params, c, factor, saturationFactor);
+                yL = colour (leftChains[j], yL, p);
 
-            auto yR = readVoice (rightLines[j], j, modulationValue (j, true));
+            auto yR = readVoice (rightLines[j], j, modulationValue (j, true, p), d, cubic);
             if (colouring)
-                yR = colourSample (rightBbd[j], yR, params, c, factor, saturationFactor);
+                yR = colour (rightChains[j], yR, p);
 
-            sumL += pan[j].left * voiceGain[j] * yL;
-            sumR += pan[j].right * voiceGain[j] * yR;
+            sumL += pan[j].left * gain[j] * yL;
+            sumR += pan[j].right * gain[j] * yR;
         }
 
-        const auto hpL = runBiquad (hpfCoefficients, hpfState.x1[0], hpfState.x2[0], hpfState.y1[0], hpfState.y2[0], sumL);
-        const auto hpR = runBiquad (hpfCoefficients, hpfState.x1[1], hpfState.x2[1], hpfState.y1[1], hpfState.y2[1], sumR);
-        const auto hL = runBiquad (lpfCoefficients, lpfState.x1[0], lpfState.x2[0], lpfState.y1[0], lpfState.y2[0], hpL);
-        const auto hR = runBiquad (lpfCoefficients, lpfState.x1[1], lpfState.x2[1], lpfState.y1[1], lpfState.y2[1], hpR);
+        float h[2];
+        const float sum[2] { sumL, sumR };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& hs = hpfState[ch];
+            auto& ls = lpfState[ch];
+            const auto hp = runBiquad (hpf.b0, hpf.b1, hpf.b2, hpf.a1, hpf.a2, hs.x1, hs.x2, hs.y1, hs.y2, sum[ch]);
+            h[ch] = runBiquad (lpf.b0, lpf.b1, lpf.b2, lpf.a1, lpf.a2, ls.x1, ls.x2, ls.y1, ls.y2, hp);
+        }
 
-        const auto mid = (hL + hR) * 0.70710677f;
-        const auto side = (hL - hR) * 0.70710677f;
-        const auto h = sideCoefficient * (sideHighPass[1] + side - sideHighPass[0]);
-        sideHighPass[0] = side;
-        sideHighPass[1] = h;
-        const auto wetL = (mid + h * width) * 0.70710677f;
-        const auto wetR = (mid - h * width) * 0.70710677f;
+        const auto mid = (h[0] + h[1]) * 0.70710677f;
+        const auto side = (h[0] - h[1]) * 0.70710677f;
+        const auto sideHigh = sideCoefficient * (sideY1 + side - sideX1);
+        sideX1 = side;
+        sideY1 = sideHigh;
+        const auto wetL = (mid + sideHigh * width) * 0.70710677f;
+        const auto wetR = (mid - sideHigh * width) * 0.70710677f;
 
         feedbackState[0] = wetL;
         feedbackState[1] = wetR;

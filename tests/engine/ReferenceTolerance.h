@@ -1,0 +1,83 @@
+#pragma once
+
+#include "EngineTestSupport.h"
+#include "ReferenceChorus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace Dorvane
+{
+
+// How far the engine's output lies from the plain reference rendering (peak absolute), and
+// how far the reference itself moves when its single-precision functions are exchanged for
+// equally exact ones that differ only in the last bit.
+//
+// The second figure is the rendering's own uncertainty: the tone high-pass at 80 Hz is a
+// recursion whose rounding is amplified several thousand times at low frequencies, and the
+// feedback path carries it round, so a last-bit difference anywhere before it (a sine, a
+// tanh, a power) surfaces as 1e-5 or more at the output. Output within 1e-6 of the reference,
+// or no further from it than the reference moves by itself (with room for the engine's own
+// rounding, which is of the same kind), is as exact as the plain form can be.
+struct Deviation
+{
+    double engine = 0.0;
+    double reference = 0.0;
+
+    void add (const float* engineOut, const float* referenceOut, const float* exactOut, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            engine = std::max (engine, (double) std::abs (engineOut[i] - referenceOut[i]));
+            reference = std::max (reference, (double) std::abs (exactOut[i] - referenceOut[i]));
+        }
+    }
+
+    double allowed() const { return 1.0e-6 + 4.0 * reference; }
+    bool acceptable() const
+    {
+        if (std::getenv ("OMBRAVA_PRINT_DEVIATIONS") != nullptr)
+            std::printf ("deviation: %s\n", describe().c_str());
+        return std::isfinite (engine) && engine <= allowed();
+    }
+
+    std::string describe() const
+    {
+        return "engine " + std::to_string (engine) + " from the reference, the reference itself "
+               + std::to_string (reference) + " (allowed " + std::to_string (allowed()) + ")";
+    }
+};
+
+// One engine and the two reference renderings driven with the same blocks.
+struct ComparedRenders
+{
+    ChorusEngine engine;
+    ReferenceChorus reference { ReferenceChorus::Functions::library };
+    ReferenceChorus exact { ReferenceChorus::Functions::correctlyRounded };
+    Deviation deviation;
+
+    void prepare (double rate)
+    {
+        engine.prepare (rate, 512);
+        reference.prepare (rate, 512);
+        exact.prepare (rate, 512);
+    }
+
+    // Processes `input` through all three; `input` is left holding the engine's output.
+    void process (juce::AudioBuffer<float>& input, const ChorusParameters& p,
+                  StereoVisualizerBuffer* engineQueue = nullptr, StereoVisualizerBuffer* referenceQueue = nullptr)
+    {
+        juce::AudioBuffer<float> r (input), e (input);
+        engine.processBlock (input, p, engineQueue);
+        reference.processBlock (r, p, referenceQueue);
+        exact.processBlock (e, p, nullptr);
+
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            deviation.add (input.getReadPointer (ch), r.getReadPointer (ch), e.getReadPointer (ch), input.getNumSamples());
+    }
+};
+
+} // namespace Dorvane
