@@ -131,9 +131,9 @@ void prepareSubjects (std::vector<Subject*>& subjects, const TestSignal& signal)
         }
 
         if (subject->measured())
-            std::printf ("  %-18s %4d-frame blocks: %s\n", subject->shortLabel.c_str(), subject->blockSize, levels.c_str());
+            std::printf ("  %-23s %4d-frame blocks: %s\n", subject->shortLabel.c_str(), subject->blockSize, levels.c_str());
         else
-            std::printf ("  %-18s not measured: %s\n", subject->shortLabel.c_str(), subject->whyNot.c_str());
+            std::printf ("  %-23s not measured: %s\n", subject->shortLabel.c_str(), subject->whyNot.c_str());
     }
 }
 
@@ -287,7 +287,7 @@ int main (int argc, char** argv)
     const Setting settings[] {
         { "ours, defaults", "ours, defaults", defaultSetting() },
         { "ours, heaviest (3 voices, \"Vintage\", 18 dB, \"4x\", \"Hermite\", \"Pro Matrix\", \"Sine\")", "ours, heaviest", heaviestSetting() },
-        { "ours, \"Clean\", 3 voices", "ours, \"Clean\"", cleanThreeVoicesSetting() } };
+        { "ours, \"Clean\", 3 voices", "ours, \"Clean\", 3 voices", cleanThreeVoicesSetting() } };
     constexpr size_t numSizes = std::size (flatnessBlockSizes);
     std::vector<Subject> ours;
     for (const auto& setting : settings)
