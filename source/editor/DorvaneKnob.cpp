@@ -61,12 +61,12 @@ DorvaneKnob::~DorvaneKnob() = default;
 
 void DorvaneKnob::attachToParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
 {
-    // An unknown ID binds nothing, as JUCE's attachment would, but without tripping its
-    // debug assertion.
+    // The former binding goes first: while it still listens, the new one's first update of
+    // the slider would be written into the former parameter. An unknown ID binds nothing,
+    // as JUCE's attachment would, but without tripping its debug assertion.
+    attachment.reset();
     if (tree.getParameter (parameterId) != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
-    else
-        attachment.reset();
 
     updateValueText();
 }

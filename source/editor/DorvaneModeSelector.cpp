@@ -30,12 +30,12 @@ DorvaneModeSelector::~DorvaneModeSelector() = default;
 void DorvaneModeSelector::attachToParameter (juce::AudioProcessorValueTreeState& tree,
                                              const juce::String& parameterId)
 {
-    // An unknown ID binds nothing, as JUCE's attachment would, but without tripping its
-    // debug assertion.
+    // The former binding goes first: while it still listens, the new one's first update of
+    // the slider would be written into the former parameter. An unknown ID binds nothing,
+    // as JUCE's attachment would, but without tripping its debug assertion.
+    attachment.reset();
     if (tree.getParameter (parameterId) != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, hiddenSlider);
-    else
-        attachment.reset();
 
     // Only now does the hidden slider carry the parameter's range.
     valueOffset = roundHalfAway (hiddenSlider.getMinimum());

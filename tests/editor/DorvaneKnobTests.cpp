@@ -157,6 +157,18 @@ TEST (DorvaneKnob, BoundKnobShowsAndFollowsItsParameter)
     EXPECT_EQ (shape.getValueLabel().getText(), "S&H");
 }
 
+TEST (DorvaneKnob, RebindingLeavesTheFormerParameterAlone)
+{
+    TestProcessor processor;
+    DorvaneKnob knob ("Depth", KnobFormat::Percent, false, false);
+    knob.attachToParameter (processor.tree, "depth");  // 35
+    knob.attachToParameter (processor.tree, "spread"); // 100
+    EXPECT_FLOAT_EQ (processor.value ("depth"), 35.0f);
+    EXPECT_EQ (knob.getValueLabel().getText(), "100 %");
+    processor.set ("depth", 10.0f);
+    EXPECT_EQ (knob.getValueLabel().getText(), "100 %");
+}
+
 TEST (DorvaneKnob, UnknownParameterLeavesTheSliderItsOwnValue)
 {
     TestProcessor processor;

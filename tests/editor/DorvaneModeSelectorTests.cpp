@@ -154,6 +154,16 @@ TEST_F (BoundSelector, SelectingFromCodeWritesTheParameterOnlyWithNotification)
     EXPECT_EQ (lastChange, 1);
 }
 
+TEST_F (BoundSelector, RebindingLeavesTheFormerParameterAlone)
+{
+    processor.set ("voice_count", 2.0f);
+    voices.attachToParameter (processor.tree, "voice_count");
+    voices.attachToParameter (processor.tree, "mode"); // 0
+    EXPECT_EQ (processor.value ("voice_count"), 2.0f);
+    EXPECT_EQ (voices.getValueOffset(), 0);
+    EXPECT_EQ (voices.getSelectedIndex(), 0);
+}
+
 TEST (DorvaneModeSelector, UnknownParameterLeavesTheSelectorWorkingOnItsOwn)
 {
     TestProcessor processor;
