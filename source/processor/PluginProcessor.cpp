@@ -159,11 +159,12 @@ void OmbravaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OmbravaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A damaged blob would otherwise restore as a partial tree and quietly reset every
-    // parameter whose value was cut off; it is ignored whole instead.
-    auto xml = readCompleteStateXml (data, sizeInBytes);
+    // A damaged, foreign or made-up state is ignored whole: restoring part of it would reset
+    // every parameter that it lost, and what it holds beyond the processor's own form would be
+    // kept by the tree and saved again.
+    auto xml = readRestorableStateXml (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    if (xml == nullptr)
         return;
 
     juce::String newNotes;
