@@ -1,10 +1,8 @@
 #include "ClapDescriptor.h"
 
-#include <clap/plugin-features.h>
+#include "processor/VendorWebAddress.h"
 
-#ifndef OMBRAVA_VENDOR_URL
- #error "OMBRAVA_VENDOR_URL must be defined by the build"
-#endif
+#include <clap/plugin-features.h>
 
 namespace Dorvane
 {
@@ -22,9 +20,9 @@ namespace
         "com.dorvanestudio.ombrava",
         JucePlugin_Name,
         JucePlugin_Manufacturer,
-        OMBRAVA_VENDOR_URL,
-        OMBRAVA_VENDOR_URL,
-        OMBRAVA_VENDOR_URL,
+        vendorWebAddress,
+        vendorWebAddress,
+        vendorWebAddress,
         JucePlugin_VersionString,
         JucePlugin_Desc,
         features
