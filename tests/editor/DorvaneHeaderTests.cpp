@@ -1,6 +1,7 @@
 #include "../presets/TestProcessor.h"
 #include "editor/DesignPalettes.h"
 #include "editor/DorvaneHeader.h"
+#include "editor/DorvaneLookAndFeel.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
@@ -95,13 +96,11 @@ void tolerateXErrors()
     using ErrorHandler = int (*) (void*, void*);
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
+    // The library stays loaded: closing it before JUCE opens it would unload it, and JUCE would
+    // then get a fresh copy with the default handler.
     if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-    {
         if (auto* set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
             set ([] (void*, void*) { return 0; });
-
-        dlclose (x11);
-    }
 }
 
 // Counts the header's repaint requests: JUCE hands every repaint of a visible component to its
@@ -136,6 +135,7 @@ class HeaderTest : public ::testing::Test
 protected:
     TestProcessor processor;
     PresetManager presets { processor.tree };
+    Dorvane::DorvaneLookAndFeel lookAndFeel; // the editor's, which draws the header's menus
     int repaints = 0;
     std::vector<bool> ringCalls;
     std::unique_ptr<DorvaneHeader> header;
@@ -180,6 +180,7 @@ protected:
                                                   [this] (bool on) { ringCalls.push_back (on); },
                                                   nullptr, nullptr,
                                                   std::move (deltaToggle), std::move (deltaState));
+        header->setLookAndFeel (&lookAndFeel);
         header->setBounds (0, 0, width, height);
         header->setVisible (true);
         header->setCachedComponentImage (new RepaintCounter (repaints));
