@@ -3,6 +3,7 @@
 // The CLAP headers installed on the build machine predate two stable extensions that the
 // plug-in offers. Their C layout is fixed by the CLAP ABI; these declarations follow it.
 
+#include <clap/host.h>
 #include <clap/plugin.h>
 #include <clap/string-sizes.h>
 
@@ -16,6 +17,12 @@ typedef struct ombrava_clap_plugin_tail
     // Tail length in frames; UINT32_MAX stands for an endless tail. [main-thread, audio-thread]
     uint32_t (CLAP_ABI* get) (const clap_plugin_t* plugin);
 } ombrava_clap_plugin_tail_t;
+
+typedef struct ombrava_clap_host_tail
+{
+    // The plug-in's tail changed: the host asks for it again. [main-thread]
+    void (CLAP_ABI* changed) (const clap_host_t* host);
+} ombrava_clap_host_tail_t;
 
 // "clap.audio-ports-config": lets the host pick one of a few whole port arrangements
 // (the plug-in's stereo pair, or a mono pair when the processor can run mono).

@@ -85,6 +85,7 @@ bool ClapJuceWrapper::init() noexcept
     hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
     hostState = hostExtension<clap_host_state_t> (CLAP_EXT_STATE);
     hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
+    hostTail = hostExtension<ombrava_clap_host_tail_t> (OMBRAVA_CLAP_EXT_TAIL);
     hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
     hostTimers = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
 
@@ -119,6 +120,7 @@ bool ClapJuceWrapper::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     reportedLatency = processor->getLatencySamples();
     maxFramesPerBlock = maxFrames;
     isActive = true;
+    reportedTail = tailGet();
     return true;
 }
 
@@ -197,6 +199,20 @@ void ClapJuceWrapper::onMainThread() noexcept
 
     if (pendingStateDirty.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (&host);
+
+    // The tail is measured in frames at the active rate: only a change of those is news.
+    if (pendingTailCheck.exchange (false))
+    {
+        const auto tail = tailGet();
+
+        if (tail != reportedTail)
+        {
+            reportedTail = tail;
+
+            if (hostTail != nullptr && hostTail->changed != nullptr)
+                hostTail->changed (&host);
+        }
+    }
 }
 
 //==============================================================================
@@ -231,16 +247,16 @@ void ClapJuceWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProces
 
 void ClapJuceWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    // May arrive on any thread: note what changed and tell the host on its main thread.
-    auto anything = false;
+    // May arrive on any thread: note what changed and tell the host on its main thread. The
+    // tail has no flag of its own, so every notice may carry a new one.
+    pendingTailCheck = true;
 
-    if (details.parameterInfoChanged)      { pendingParamRescan = true; anything = true; }
-    if (details.programChanged)            { pendingValueRescan = true; anything = true; }
-    if (details.nonParameterStateChanged)  { pendingStateDirty = true; anything = true; }
+    if (details.parameterInfoChanged)      pendingParamRescan = true;
+    if (details.programChanged)            pendingValueRescan = true;
+    if (details.nonParameterStateChanged)  pendingStateDirty = true;
+    if (details.latencyChanged)            pendingLatencyChange = true;
 
-    if (details.latencyChanged)            { pendingLatencyChange = true; anything = true; }
-
-    if (anything && host.request_callback != nullptr)
+    if (host.request_callback != nullptr)
         host.request_callback (&host);
 }
 

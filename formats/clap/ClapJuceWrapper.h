@@ -157,6 +157,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_state_t* hostState = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
+    const ombrava_clap_host_tail_t* hostTail = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
     clap_id pumpTimerId = CLAP_INVALID_ID;
@@ -169,6 +170,7 @@ private:
     std::atomic<bool> isProcessing { false };
     double activeSampleRate = 0.0;
     int reportedLatency = 0;
+    uint32_t reportedTail = 0;
     uint32_t maxFramesPerBlock = 0;
     juce::AudioBuffer<float> processBuffer;      // refers to the host's buffers
     juce::AudioBuffer<float> spareChannels;      // channels the processor has but the host did not give
@@ -185,6 +187,7 @@ private:
     std::atomic<bool> pendingValueRescan { false };
     std::atomic<bool> pendingStateDirty { false };
     std::atomic<bool> pendingLatencyChange { false };
+    std::atomic<bool> pendingTailCheck { false };
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<ClapEditorWindow> editorWindow;

@@ -38,7 +38,11 @@ OmbravaAudioProcessor::OmbravaAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, stateType, createParameterLayout()),
-      presetManager (apvts)
+      presetManager (apvts),
+      // The tail has no flag of its own in a change notice: the host is told that something
+      // other than latency, parameters, program or state changed, and asks again.
+      tailTracker ([this] { return readParameters(); }, [this] { return getSampleRate(); },
+                   [this] { updateHostDisplay (ChangeDetails {}); })
 {
     modeParam = apvts.getRawParameterValue ("mode");
     voiceCountParam = apvts.getRawParameterValue ("voice_count");
@@ -65,6 +69,7 @@ OmbravaAudioProcessor::OmbravaAudioProcessor()
     outputGainParam = apvts.getRawParameterValue ("output_gain");
     bypassParam = apvts.getRawParameterValue ("bypass");
     deltaParam = apvts.getRawParameterValue ("delta");
+    tailTracker.start();
 }
 
 OmbravaAudioProcessor::~OmbravaAudioProcessor() = default;
@@ -117,7 +122,8 @@ void OmbravaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     chorusEngine.processBlock (buffer, params, &visualizerBuffer);
 }
 
-double OmbravaAudioProcessor::getTailLengthSeconds() const { return 0.2; }
+// Never below 0.2 s; infinity where the feedback sustains itself.
+double OmbravaAudioProcessor::getTailLengthSeconds() const { return tailTracker.seconds(); }
 bool OmbravaAudioProcessor::acceptsMidi() const { return false; }
 bool OmbravaAudioProcessor::producesMidi() const { return false; }
 bool OmbravaAudioProcessor::isMidiEffect() const { return false; }

@@ -4,6 +4,7 @@
 #include "engine/ChorusParameters.h"
 #include "engine/StereoVisualizerBuffer.h"
 #include "presets/PresetManager.h"
+#include "processor/TailTracker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -92,6 +93,9 @@ private:
     std::atomic<float>* outputGainParam = nullptr;
     std::atomic<float>* bypassParam = nullptr;
     std::atomic<float>* deltaParam = nullptr;
+
+    // Last, so that it stops before anything it reads goes.
+    TailTracker tailTracker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbravaAudioProcessor)
 };

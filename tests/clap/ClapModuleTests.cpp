@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
+#include <thread>
 
 using namespace ClapTest;
 
@@ -165,6 +168,54 @@ TEST (ClapModule, NoLatencyAndATailOfAFifthOfASecond)
         EXPECT_EQ (tail->get (plugin.get()), frames);
         plugin->deactivate (plugin.get());
     }
+}
+
+// The tail follows the settings, and the host hears of each change on its main thread, as
+// a host with timers drives it: timer ticks, and the main-thread callbacks the plug-in asks for.
+TEST (ClapModule, TheTailFollowsTheFeedbackAndTheHostHearsOfIt)
+{
+    Host host (HostOptions { true, true, true, false, true });
+    Plugin plugin (host);
+    const auto* tail = plugin.extension<ombrava_clap_plugin_tail_t> (OMBRAVA_CLAP_EXT_TAIL);
+    const auto* timers = plugin.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    ASSERT_NE (tail, nullptr);
+    ASSERT_NE (timers, nullptr);
+    ASSERT_FALSE (host.timers.empty());
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, 512));
+    EXPECT_EQ (tail->get (plugin.get()), 9600u);
+
+    auto runHostUntil = [&] (int changes)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        auto callbacks = host.callbackRequests;
+
+        while (host.tailChanges < changes && std::chrono::steady_clock::now() < giveUp)
+        {
+            timers->on_timer (plugin.get(), host.timers.front());
+
+            if (host.callbackRequests != callbacks)
+            {
+                callbacks = host.callbackRequests;
+                plugin->on_main_thread (plugin.get());
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return host.tailChanges == changes;
+    };
+
+    // At -90 % the three voices sustain themselves.
+    plugin.flushValues ({ { hashOf ("feedback"), 0.0 } });
+    ASSERT_TRUE (runHostUntil (1));
+    EXPECT_EQ (tail->get (plugin.get()), std::numeric_limits<uint32_t>::max());
+
+    // Switched off, the loop is gone and the tail is back to its least.
+    plugin.flushValues ({ { hashOf ("feedback_enabled"), 0.0 } });
+    ASSERT_TRUE (runHostUntil (2));
+    EXPECT_EQ (tail->get (plugin.get()), 9600u);
+
+    plugin->deactivate (plugin.get());
 }
 
 TEST (ClapModule, UnknownExtensionsAreAbsent)

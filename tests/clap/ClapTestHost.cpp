@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "ClapAbiAdditions.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ namespace
     void CLAP_ABI closed (const clap_host_t*, bool) {}
     const clap_host_gui_t hostGui { resizeHintsChanged, requestResize, requestShow, requestHide, closed };
 
+    void CLAP_ABI tailChanged (const clap_host_t* h) { ++hostOf (h).tailChanges; }
+    const ombrava_clap_host_tail_t hostTail { tailChanged };
+
     const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id)
     {
         const auto& options = hostOf (h).options;
@@ -65,6 +69,7 @@ namespace
         if (options.state && std::strcmp (id, CLAP_EXT_STATE) == 0)                return &hostState;
         if (options.timerSupport && std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0) return &hostTimers;
         if (options.gui && std::strcmp (id, CLAP_EXT_GUI) == 0)                    return &hostGui;
+        if (options.tail && std::strcmp (id, OMBRAVA_CLAP_EXT_TAIL) == 0)          return &hostTail;
         return nullptr;
     }
 

@@ -38,6 +38,7 @@ struct HostOptions
     bool state = true;
     bool timerSupport = false;
     bool gui = false;
+    bool tail = false;
 };
 
 // What the host offers and what the plug-in asked of it.
@@ -53,6 +54,7 @@ public:
     int callbackRequests = 0;
     int restartRequests = 0;
     int dirtyMarks = 0;
+    int tailChanges = 0;
     std::vector<clap_param_rescan_flags> rescans;
     std::vector<clap_id> timers;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;

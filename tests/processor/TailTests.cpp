@@ -1,0 +1,209 @@
+// The tail the processor reports, held against what its audio actually does.
+
+#include "ProcessorTestSupport.h"
+#include "processor/TailAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+using namespace Dorvane;
+using namespace Dorvane::Testing;
+
+namespace
+{
+constexpr double endless = std::numeric_limits<double>::infinity();
+constexpr double renderedSeconds = 14.0;
+
+// How long the rendered output keeps above -60 dB of the level it had while noise went in,
+// after `fedSeconds` of noise; infinity when it still does at the end of the render.
+double renderedRing (const Values& settings, double fedSeconds)
+{
+    OmbravaAudioProcessor p;
+    setPlain (p, "mix", 100.0f);
+    setAll (p, settings);
+
+    constexpr double rate = 44100.0;
+    constexpr int block = 441;
+    p.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    std::mt19937 noise (7);
+    std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+    const auto fedBlocks = (int) (fedSeconds * rate / block);
+    const auto totalBlocks = (int) (renderedSeconds * rate / block);
+    double fedLevel = 0.0;
+    auto lastAudible = -1;
+
+    for (int b = 0; b < totalBlocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, b < fedBlocks ? uniform (noise) : 0.0f);
+
+        p.processBlock (buffer, midi);
+        const auto level = std::hypot (buffer.getRMSLevel (0, 0, block), buffer.getRMSLevel (1, 0, block)) / std::sqrt (2.0);
+
+        if (b < fedBlocks && b >= fedBlocks - 5)
+            fedLevel = std::max (fedLevel, level);
+        else if (b >= fedBlocks && level > fedLevel * 1.0e-3)
+            lastAudible = b;
+    }
+
+    return lastAudible == totalBlocks - 1 ? endless : (lastAudible + 1 - fedBlocks) * block / rate;
+}
+
+ChorusParameters record (const Values& settings)
+{
+    OmbravaAudioProcessor p;
+    setAll (p, settings);
+
+    ChorusParameters r;
+    r.voiceCount = (int) plainValue (p, "voice_count");
+    r.bbdModel = (int) plainValue (p, "bbd_model");
+    r.mode = (int) plainValue (p, "mode");
+    r.rate = plainValue (p, "rate");
+    r.depth = plainValue (p, "depth");
+    r.spread = plainValue (p, "spread");
+    r.bbdDrive = plainValue (p, "bbd_drive");
+    r.feedback = plainValue (p, "feedback");
+    r.feedbackEnabled = plainValue (p, "feedback_enabled") > 0.5f;
+    r.modOffset = plainValue (p, "mod_offset");
+    r.modWidth = plainValue (p, "mod_width");
+    r.toneHpf = plainValue (p, "tone_hpf");
+    r.toneLpf = plainValue (p, "tone_lpf");
+    r.voice1Level = plainValue (p, "voice1_level");
+    r.voice2Level = plainValue (p, "voice2_level");
+    r.voice3Level = plainValue (p, "voice3_level");
+    return r;
+}
+
+struct Case
+{
+    const char* name;
+    Values settings;
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table {
+        { "defaults", {} },
+        { "+90 %", { { "feedback", 90.0f } } },
+        { "-85 %", { { "feedback", -85.0f } } },
+        { "-90 %", { { "feedback", -90.0f } } },
+        { "-90 %, switched off", { { "feedback", -90.0f }, { "feedback_enabled", 0.0f } } },
+        { "+90 %, one voice", { { "feedback", 90.0f }, { "voice_count", 1.0f } } },
+        { "+90 %, no modulation", { { "feedback", 90.0f }, { "depth", 0.0f } } },
+        { "+90 %, 20 ms offset", { { "feedback", 90.0f }, { "mod_offset", 20.0f } } },
+        { "+90 %, driven hard", { { "feedback", 90.0f }, { "bbd_drive", 18.0f } } },
+        { "+90 %, voices at -6 dB", { { "feedback", 90.0f }, { "voice1_level", -6.0f }, { "voice2_level", -6.0f }, { "voice3_level", -6.0f } } },
+        { "+50 %, voices at +6 dB", { { "feedback", 50.0f }, { "voice1_level", 6.0f }, { "voice2_level", 6.0f }, { "voice3_level", 6.0f } } },
+        { "+90 %, narrow", { { "feedback", 90.0f }, { "mod_width", 0.0f } } },
+    };
+    return table;
+}
+
+bool pumpUntil (const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+
+        juce::dispatchNextMessageOnSystemQueue (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return true;
+}
+} // namespace
+
+// The measured tail covers the rendered one wherever the input stops in the modulation's
+// cycle, is not wildly longer, and is endless exactly where the audio does not end.
+TEST (Tail, CoversTheRenderedDecay)
+{
+    for (const auto& [name, settings] : cases())
+    {
+        SCOPED_TRACE (name);
+        const auto tail = TailAnalysis::measure (record (settings), 44100.0);
+        auto longest = 0.0;
+
+        for (const auto fed : { 0.25, 0.65, 1.05 })
+            longest = std::max (longest, renderedRing (settings, fed));
+
+        if (std::isinf (longest))
+        {
+            EXPECT_TRUE (std::isinf (tail)) << "reported " << tail << " s for a sound that does not end";
+            continue;
+        }
+
+        EXPECT_GE (tail, std::max (0.2, longest)) << "the sound rings " << longest << " s";
+
+        // A loop held up for many seconds by its modulation may outlast the measurement with
+        // other noise or another stopping point: endless is a fair answer for it.
+        if (longest < 5.0)
+        {
+            EXPECT_LE (tail, std::max (0.2, 2.0 * longest + 0.2)) << "the sound rings " << longest << " s";
+        }
+    }
+}
+
+TEST (Tail, NeverBelowAFifthOfASecond)
+{
+    for (const auto& settings : { Values {}, Values { { "feedback", 0.0f } }, Values { { "feedback_enabled", 0.0f } },
+                                  Values { { "feedback", -90.0f }, { "voice1_level", -60.0f }, { "voice2_level", -60.0f }, { "voice3_level", -60.0f } } })
+        EXPECT_EQ (TailAnalysis::measure (record (settings), 44100.0), 0.2);
+}
+
+// The processor follows its settings on the message thread and tells its listeners (the
+// format layers, which tell the host) when the tail changes, and only then.
+TEST (Tail, TheProcessorReportsItsCurrentTailAndSaysWhenItChanges)
+{
+    struct Notices : juce::AudioProcessorListener
+    {
+        int count = 0;
+        bool offMessageThread = false;
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
+        {
+            ++count;
+            offMessageThread |= ! juce::MessageManager::existsAndIsCurrentThread();
+        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    } notices;
+
+    OmbravaAudioProcessor p;
+    p.addListener (&notices);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.2);
+
+    setPlain (p, "feedback", -90.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return std::isinf (p.getTailLengthSeconds()); }));
+    EXPECT_EQ (notices.count, 1);
+
+    setPlain (p, "feedback", 90.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return std::isfinite (p.getTailLengthSeconds()); }));
+    EXPECT_GT (p.getTailLengthSeconds(), 0.8);
+    EXPECT_EQ (notices.count, 2);
+
+    // Mix and output change what is heard of the loop, not how long it lasts.
+    setPlain (p, "mix", 20.0f);
+    setPlain (p, "output_gain", -6.0f);
+    setPlain (p, "feedback_enabled", 0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return p.getTailLengthSeconds() == 0.2; }));
+    EXPECT_EQ (notices.count, 3);
+    EXPECT_FALSE (notices.offMessageThread);
+    p.removeListener (&notices);
+}
