@@ -28,39 +28,41 @@ void StereoVisualizerBuffer::writeStereoSamples (const float* leftIn, const floa
     framesWritten += (std::uint64_t) (size1 + size2);
 }
 
-void StereoVisualizerBuffer::zeroSlot (int index) noexcept
-{
-    left[(std::size_t) index] = 0.0f;
-    right[(std::size_t) index] = 0.0f;
-}
-
 void StereoVisualizerBuffer::discardFramesBeforeMark() noexcept
 {
     // The acquire pairs with the release in clear(): every frame before the mark was
     // published by finishedWrite before the mark was stored, so all of them are ready.
     const auto mark = discardMark.load (std::memory_order_acquire);
 
-    if (mark <= framesRead)
+    if (mark == honouredMark)
         return;
 
-    const auto stale = (int) std::min<std::uint64_t> (mark - framesRead, (std::uint64_t) fifo.getNumReady());
+    honouredMark = mark;
 
-    if (stale <= 0)
-        return;
+    // The slot just behind the read position is the one the FIFO keeps empty: the producer
+    // never writes it, so it is the reader's to zero. The FIFO is never reset, so the read
+    // position is the count of frames read, modulo the capacity.
+    const auto keptEmpty = (framesRead + (std::uint64_t) capacity - 1) % (std::uint64_t) capacity;
+    left[(std::size_t) keptEmpty] = 0.0f;
+    right[(std::size_t) keptEmpty] = 0.0f;
 
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    fifo.prepareToRead (stale, start1, size1, start2, size2);
+    // A read that began before the emptying may already have taken frames past the mark.
+    if (mark > framesRead)
+    {
+        const auto stale = (int) std::min<std::uint64_t> (mark - framesRead, (std::uint64_t) fifo.getNumReady());
 
-    // These slots belong to the reader until finishedRead, and the one kept empty behind
-    // them is never written while they wait, so zeroing them races with nothing.
-    zeroSlot ((start1 + capacity - 1) % capacity);
-    std::fill (left.begin() + start1, left.begin() + start1 + size1, 0.0f);
-    std::fill (right.begin() + start1, right.begin() + start1 + size1, 0.0f);
-    std::fill (left.begin() + start2, left.begin() + start2 + size2, 0.0f);
-    std::fill (right.begin() + start2, right.begin() + start2 + size2, 0.0f);
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToRead (stale, start1, size1, start2, size2);
 
-    fifo.finishedRead (size1 + size2);
-    framesRead += (std::uint64_t) (size1 + size2);
+        // These slots belong to the reader until finishedRead, so zeroing them races with nothing.
+        std::fill (left.begin() + start1, left.begin() + start1 + size1, 0.0f);
+        std::fill (right.begin() + start1, right.begin() + start1 + size1, 0.0f);
+        std::fill (left.begin() + start2, left.begin() + start2 + size2, 0.0f);
+        std::fill (right.begin() + start2, right.begin() + start2 + size2, 0.0f);
+
+        fifo.finishedRead (size1 + size2);
+        framesRead += (std::uint64_t) (size1 + size2);
+    }
 }
 
 int StereoVisualizerBuffer::readStereoSamples (float* leftOut, float* rightOut, int maxCount) noexcept
@@ -89,8 +91,9 @@ int StereoVisualizerBuffer::readStereoSamples (float* leftOut, float* rightOut, 
 
 void StereoVisualizerBuffer::clear() noexcept
 {
-    // The free slots, and the one kept empty behind them, lie outside anything the reader
-    // copies: the producer may zero them without publishing anything.
+    // The free slots lie outside anything the reader copies: the producer may zero them
+    // without publishing anything. The waiting ones, and the slot the FIFO keeps empty, are
+    // zeroed by the reader when it honours the mark.
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToWrite (capacity, start1, size1, start2, size2);
 
@@ -98,9 +101,6 @@ void StereoVisualizerBuffer::clear() noexcept
     std::fill (right.begin() + start1, right.begin() + start1 + size1, 0.0f);
     std::fill (left.begin() + start2, left.begin() + start2 + size2, 0.0f);
     std::fill (right.begin() + start2, right.begin() + start2 + size2, 0.0f);
-
-    if (size1 + size2 > 0)
-        zeroSlot ((start1 + size1 + size2) % capacity);
 
     discardMark.store (framesWritten, std::memory_order_release);
 }

@@ -31,8 +31,7 @@ public:
     int readStereoSamples (float* leftOut, float* rightOut, int maxCount) noexcept;
 
     // Producer. Empties the queue: no frame written before this call is read afterwards.
-    // The slots the producer owns are zeroed at once, the waiting ones when the reader
-    // discards them.
+    // The free slots are zeroed at once, the others when the reader honours the emptying.
     void clear() noexcept;
 
     juce::AbstractFifo fifo { capacity };
@@ -41,10 +40,10 @@ public:
 
 private:
     void discardFramesBeforeMark() noexcept;
-    void zeroSlot (int index) noexcept;
 
     std::uint64_t framesWritten = 0;            // producer only
     std::uint64_t framesRead = 0;               // consumer only
+    std::uint64_t honouredMark = 0;             // consumer only
     std::atomic<std::uint64_t> discardMark { 0 };  // framesWritten at the latest emptying
 };
 
