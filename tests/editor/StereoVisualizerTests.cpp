@@ -71,6 +71,8 @@ std::vector<juce::Point<int>> tracePixels (const juce::Image& image, juce::Recta
 TEST (StereoVisualizer, LayoutAtTheReferenceSize)
 {
     Scope s;
+    EXPECT_TRUE (s.visualizer.isTimerRunning());
+    EXPECT_EQ (s.visualizer.getTimerInterval(), 1000 / 30);
     s.visualizer.resized();
     EXPECT_EQ (s.visualizer.getScopeArea(), juce::Rectangle<float> (8, 8, 152, 134));
     EXPECT_EQ (s.visualizer.getReadoutArea(), juce::Rectangle<float> (162, 12, 56, 44));
