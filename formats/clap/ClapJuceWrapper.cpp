@@ -220,9 +220,10 @@ void ClapJuceWrapper::queueEditorChange (const EditorChangeQueue::Change& change
 {
     editorChanges.push (change);
 
-    // While processing, the next block carries the change to the host; otherwise the host is
-    // asked for a flush (never from the audio thread).
-    if (! isProcessing && juce::MessageManager::existsAndIsCurrentThread()
+    // The host is asked to collect it, through a block or a flush, even while processing: a
+    // host that has put the plug-in to sleep (after its tail, or on a silent track) would
+    // otherwise never hear of it. Never from the audio thread, which sends the queue itself.
+    if (juce::MessageManager::existsAndIsCurrentThread()
         && hostParams != nullptr && hostParams->request_flush != nullptr)
         hostParams->request_flush (&host);
 }

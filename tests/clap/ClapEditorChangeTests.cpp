@@ -86,6 +86,25 @@ TEST_F (ClapEditorChanges, AKnobTurnArrivesWithItsGesture)
     EXPECT_TRUE (again.events.empty());
 }
 
+// A processing host may still have stopped calling process (a sleeping plug-in, a silent
+// track): it is asked to collect the change all the same.
+TEST_F (ClapEditorChanges, AChangeWhileProcessingAsksTheHostToCollectIt)
+{
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 256));
+    ASSERT_TRUE (wrapper->startProcessing());
+
+    parameter ("depth").setValueNotifyingHost (0.5f);
+    EXPECT_GE (flushRequests, 1);
+
+    Outbox out;
+    wrapper->paramsFlush (nullptr, &out.list);
+    ASSERT_EQ (out.events.size(), 1u);
+    EXPECT_EQ (out.events[0].id, idOf ("depth"));
+
+    wrapper->stopProcessing();
+    wrapper->deactivate();
+}
+
 TEST_F (ClapEditorChanges, WhatTheHostCouldNotTakeWaitsForTheNextFlush)
 {
     parameter ("depth").setValueNotifyingHost (0.5f);
