@@ -83,6 +83,7 @@ ColourLowPassDesign designColourLowPass (int bbdModel, float c, double sampleRat
     d.twoCos = 2.0f * cw;
     d.oneMinusAlpha = 1.0f - alpha;
     d.onePlusAlpha = 1.0f + alpha;
+    d.inverseOnePlusAlpha = 1.0f / d.onePlusAlpha;
     return d;
 }
 

@@ -59,6 +59,7 @@ struct ColourLowPassDesign
     float twoCos = 0.0f;            // 2 cos w
     float oneMinusAlpha = 0.0f;
     float onePlusAlpha = 1.0f;
+    float inverseOnePlusAlpha = 1.0f;
 };
 
 ColourLowPassDesign designColourLowPass (int bbdModel, float c, double sampleRate) noexcept;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "AnalogBbdProcessor.h"
-#include "BiquadCoefficients.h"
 #include "ChorusParameters.h"
-#include "DelayLine.h"
-#include "LfoEngine.h"
+#include "ColouringStage.h"
+#include "FeedbackStage.h"
+#include "MixStage.h"
+#include "ModulationStage.h"
 #include "StereoVisualizerBuffer.h"
+#include "VoiceLines.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -60,33 +61,14 @@ public:
 private:
     friend struct ChorusEngineInspector;
 
-    struct StereoBiquadState
-    {
-        float x1[2] {};
-        float x2[2] {};
-        float y1[2] {};
-        float y2[2] {};
-    };
-
+    // The block loop's passes, in the order each chunk runs through them, each with the
+    // state it owns.
     double sampleRate = 44100.0;
-    DelayLine leftLines[3];
-    DelayLine rightLines[3];
-    AnalogBbdProcessor leftBbd[3];
-    AnalogBbdProcessor rightBbd[3];
-    LfoEngine lfo;
-    double matrixPhase = 0.0;
-    float smoothedMode = 0.0f;
-    float smoothedDelta = 0.0f;
-    float smoothedOffsetMs = 0.0f;
-    bool smoothersReady = false;
-    float feedbackState[2] {};
-    StereoBiquadState hpfState;
-    StereoBiquadState lpfState;
-    float sideHighPass[2] {};
-    BiquadCoefficients hpfCoefficients;
-    BiquadCoefficients lpfCoefficients;
-    float lastHpfHz = -1.0f;
-    float lastLpfHz = -1.0f;
+    ModulationStage modulation;
+    VoiceLines lines;
+    ColouringStage colouring;
+    MixStage mix;
+    FeedbackStage feedback;
 };
 
 } // namespace Dorvane

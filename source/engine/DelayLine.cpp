@@ -14,7 +14,7 @@ int DelayLine::sizeForSampleRate (double sampleRate) noexcept
 void DelayLine::prepare (double sampleRate)
 {
     size = sizeForSampleRate (sampleRate);
-    buffer.assign ((std::size_t) size, 0.0f);
+    buffer.assign ((std::size_t) (2 * size), 0.0f);
     writeIndex = 0;
 }
 

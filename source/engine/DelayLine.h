@@ -6,35 +6,26 @@
 namespace Dorvane
 {
 
-// Reads of a ring of samples in which `nextSlot` is the slot after the newest sample.
-// The engine's sample loop reads its rings through these too, so there is one definition
-// of each interpolation.
+// Reads of a ring of samples stored twice over, so that every read is a plain run of
+// consecutive slots with no wrap to test: `newest` points at the newest sample of the
+// second copy, and the sample written k samples ago is newest[-k].
 namespace RingRead
 {
-    // The sample written k samples ago (k = 0 is the newest, k = -1 the oldest slot).
-    inline float sampleAgo (const float* ring, int size, int nextSlot, int k) noexcept
-    {
-        auto index = nextSlot - 1 - k;
-        if (index < 0)
-            index += size;
-        return ring[index];
-    }
-
     // Reads at a fractional delay n + t already clamped to [0, size - 5].
-    inline float linear (const float* ring, int size, int nextSlot, int n, float t) noexcept
+    inline float linear (const float* newest, int n, float t) noexcept
     {
-        const auto s0 = sampleAgo (ring, size, nextSlot, n);
-        const auto s1 = sampleAgo (ring, size, nextSlot, n + 1);
+        const auto s0 = newest[-n];
+        const auto s1 = newest[-n - 1];
         return s0 + t * (s1 - s0);
     }
 
     // Four-point Catmull-Rom around the same point.
-    inline float cubic (const float* ring, int size, int nextSlot, int n, float t) noexcept
+    inline float cubic (const float* newest, int n, float t) noexcept
     {
-        const auto p0 = sampleAgo (ring, size, nextSlot, n - 1);
-        const auto p1 = sampleAgo (ring, size, nextSlot, n);
-        const auto p2 = sampleAgo (ring, size, nextSlot, n + 1);
-        const auto p3 = sampleAgo (ring, size, nextSlot, n + 2);
+        const auto p0 = newest[-n + 1];
+        const auto p1 = newest[-n];
+        const auto p2 = newest[-n - 1];
+        const auto p3 = newest[-n - 2];
         const auto c1 = 0.5f * (p2 - p0);
         const auto c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
         const auto c3 = 1.5f * (p1 - p2) + 0.5f * (p3 - p0);
@@ -42,7 +33,9 @@ namespace RingRead
     }
 } // namespace RingRead
 
-// One voice's ring of recent input samples on one side.
+// The ring of recent input samples on one side. Every voice of a side reads the same input,
+// so the three voices share one ring. `buffer` holds the `size` slots twice over: slot i is
+// stored at i and at i + size.
 struct DelayLine
 {
     std::vector<float> buffer;
@@ -58,16 +51,20 @@ struct DelayLine
     void write (float x) noexcept
     {
         buffer[(std::size_t) writeIndex] = x;
+        buffer[(std::size_t) (writeIndex + size)] = x;
         if (++writeIndex == size)
             writeIndex = 0;
     }
 
+    // The newest sample's second copy, for reads after writes up to `writeIndex`.
+    const float* newest() const noexcept { return buffer.data() + writeIndex + size - 1; }
+
     // The sample written k samples ago (k = 0 is the newest, k = -1 the oldest slot).
-    float sampleAgo (int k) const noexcept { return RingRead::sampleAgo (buffer.data(), size, writeIndex, k); }
+    float sampleAgo (int k) const noexcept { return newest()[-k]; }
 
     // Reads at a fractional delay already clamped to [0, size - 5].
-    float readLinear (int n, float t) const noexcept { return RingRead::linear (buffer.data(), size, writeIndex, n, t); }
-    float readCubic (int n, float t) const noexcept { return RingRead::cubic (buffer.data(), size, writeIndex, n, t); }
+    float readLinear (int n, float t) const noexcept { return RingRead::linear (newest(), n, t); }
+    float readCubic (int n, float t) const noexcept { return RingRead::cubic (newest(), n, t); }
 };
 
 } // namespace Dorvane

@@ -2,33 +2,30 @@
 
 #include "AnalogBbdProcessor.h"
 
-// Lanes are passed only between inline functions inside the engine, so the calling
-// convention of eight-float vectors on targets without AVX never crosses a library boundary.
-// Files that use them include this header last and silence the note about it.
-#if defined (__GNUC__) && ! defined (__clang__)
- #pragma GCC diagnostic ignored "-Wpsabi"
+#if defined (__SSE2__)
+ #include <emmintrin.h>
 #endif
 
 namespace Dorvane::VoiceLanes
 {
 
-// The six colouring chains of one sample side by side: lanes 0 to 2 hold the left sides of
-// voices 1 to 3, lanes 3 to 5 their right sides, lanes 6 and 7 idle. Each lane performs the
-// same single-precision operations in the same order as a chain on its own would, so the
-// results are identical; the chains simply run together.
-typedef float Lanes __attribute__ ((vector_size (32)));
-typedef int LaneMask __attribute__ ((vector_size (32)));
+// Four colouring chains of one sample side by side, in a 16-byte vector (the width every
+// x86-64 CPU computes natively). The engine's six chains run as two such groups.
+typedef float Lanes __attribute__ ((vector_size (16)));
+typedef int LaneMask __attribute__ ((vector_size (16)));
 
-constexpr int numChains = 6;
+constexpr int width = 4;
 
 struct SectionState
 {
     Lanes x1 {}, x2 {}, y1 {}, y2 {};
 };
 
+// The previous output enters last, so each sample waits on the last one for one multiply
+// and one subtraction only.
 inline Lanes section (const BiquadCoefficients& c, SectionState& s, Lanes x) noexcept
 {
-    const Lanes y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    const Lanes y = ((c.b0 * x + c.b1 * s.x1) + (c.b2 * s.x2 - c.a2 * s.y2)) - c.a1 * s.y1;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
@@ -36,11 +33,16 @@ inline Lanes section (const BiquadCoefficients& c, SectionState& s, Lanes x) noe
     return y;
 }
 
-// a where the mask is set, b elsewhere; written with bit operations so that it stays one
-// vector operation instead of a branch per lane.
+// a where the mask is set, b elsewhere, as bit operations. Written with the SSE2 operations
+// themselves where there are some: GCC turns the plain form into a scalar branch per lane.
 inline Lanes select (LaneMask mask, Lanes a, Lanes b) noexcept
 {
+#if defined (__SSE2__)
+    const auto m = (__m128) mask;
+    return (Lanes) _mm_or_ps (_mm_and_ps (m, (__m128) a), _mm_andnot_ps (m, (__m128) b));
+#else
     return (Lanes) (((LaneMask) a & mask) | ((LaneMask) b & ~mask));
+#endif
 }
 
 inline Lanes softClip (Lanes v) noexcept
@@ -57,9 +59,10 @@ struct ColourState
     Lanes allpassX[4] {}, allpassY[4] {};
     SectionState lowPass;
 
+    // `chains` and `active` hold one entry per lane.
     void load (AnalogBbdProcessor* const* chains, const bool* active) noexcept
     {
-        for (int l = 0; l < numChains; ++l)
+        for (int l = 0; l < width; ++l)
         {
             if (! active[l])
                 continue;
@@ -81,7 +84,7 @@ struct ColourState
 
     void store (AnalogBbdProcessor* const* chains, const bool* active) const noexcept
     {
-        for (int l = 0; l < numChains; ++l)
+        for (int l = 0; l < width; ++l)
         {
             if (! active[l])
                 continue;
@@ -122,7 +125,7 @@ private:
 // The soft clip at `factor` times the rate: zero stuffing, interpolation cascade, clip,
 // decimation cascade, once per pass; the last pass's output is the result.
 inline Lanes saturateOversampled (ColourState& st, const OversamplingDesign& design,
-                                  Lanes x, float driveGain, int factor) noexcept
+                                  Lanes x, float driveGain, float inverseDriveGain, int factor) noexcept
 {
     Lanes output {};
 
@@ -133,7 +136,7 @@ inline Lanes saturateOversampled (ColourState& st, const OversamplingDesign& des
         for (int k = 0; k < 3; ++k)
             u = section (design.sections[k], st.up[k], u);
 
-        u = softClip (u * driveGain) / driveGain;
+        u = softClip (u * driveGain) * inverseDriveGain;
 
         for (int k = 0; k < 3; ++k)
             u = section (design.sections[k], st.down[k], u);
@@ -148,16 +151,16 @@ inline Lanes allPassAndLowPass (ColourState& st, float a, const ColourLowPassDes
 {
     for (int k = 0; k < 4; ++k)
     {
-        const Lanes y = a * x + st.allpassX[k] - a * st.allpassY[k];
+        const Lanes y = (a * x + st.allpassX[k]) - a * st.allpassY[k];
         st.allpassX[k] = x;
         st.allpassY[k] = y;
         x = y;
     }
 
     auto& s = st.lowPass;
-    const Lanes y = (lp.halfOneMinusCos * x + lp.oneMinusCos * s.x1 + lp.halfOneMinusCos * s.x2
-                     + lp.twoCos * s.y1 - lp.oneMinusAlpha * s.y2)
-                    / lp.onePlusAlpha;
+    const Lanes y = ((lp.halfOneMinusCos * x + lp.oneMinusCos * s.x1) + (lp.halfOneMinusCos * s.x2 - lp.oneMinusAlpha * s.y2)
+                     + lp.twoCos * s.y1)
+                    * lp.inverseOnePlusAlpha;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;

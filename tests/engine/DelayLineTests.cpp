@@ -18,7 +18,7 @@ TEST (DelayLine, SizeHoldsSixtyMillisecondsPlusGuardSlots)
         DelayLine line;
         line.prepare (rate);
         EXPECT_EQ (line.size, expected) << rate;
-        EXPECT_EQ ((int) line.buffer.size(), expected);
+        EXPECT_EQ ((int) line.buffer.size(), 2 * expected) << "every slot is stored twice, so reads never wrap";
         EXPECT_EQ (line.writeIndex, 0);
     }
 }

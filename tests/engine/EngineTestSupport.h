@@ -13,20 +13,21 @@ namespace Dorvane
 struct ChorusEngineInspector
 {
     static double sampleRate (const ChorusEngine& e)            { return e.sampleRate; }
-    static const DelayLine& leftLine (const ChorusEngine& e, int j)  { return e.leftLines[j]; }
-    static const DelayLine& rightLine (const ChorusEngine& e, int j) { return e.rightLines[j]; }
-    static const AnalogBbdProcessor& leftBbd (const ChorusEngine& e, int j) { return e.leftBbd[j]; }
-    static const LfoEngine& lfo (const ChorusEngine& e)         { return e.lfo; }
-    static double matrixPhase (const ChorusEngine& e)           { return e.matrixPhase; }
-    static float smoothedMode (const ChorusEngine& e)           { return e.smoothedMode; }
-    static float smoothedDelta (const ChorusEngine& e)          { return e.smoothedDelta; }
-    static float smoothedOffsetMs (const ChorusEngine& e)       { return e.smoothedOffsetMs; }
-    static bool smoothersReady (const ChorusEngine& e)          { return e.smoothersReady; }
-    static const float* feedbackState (const ChorusEngine& e)   { return e.feedbackState; }
-    static const BiquadCoefficients& hpf (const ChorusEngine& e) { return e.hpfCoefficients; }
-    static const BiquadCoefficients& lpf (const ChorusEngine& e) { return e.lpfCoefficients; }
-    static float lastHpfHz (const ChorusEngine& e)              { return e.lastHpfHz; }
-    static float lastLpfHz (const ChorusEngine& e)              { return e.lastLpfHz; }
+    // The voices of a side share one line.
+    static const DelayLine& leftLine (const ChorusEngine& e, int)  { return e.lines.left; }
+    static const DelayLine& rightLine (const ChorusEngine& e, int) { return e.lines.right; }
+    static const AnalogBbdProcessor& leftBbd (const ChorusEngine& e, int j) { return e.colouring.leftBbd[j]; }
+    static const LfoEngine& lfo (const ChorusEngine& e)         { return e.modulation.lfo; }
+    static double matrixPhase (const ChorusEngine& e)           { return e.modulation.matrixPhase; }
+    static float smoothedMode (const ChorusEngine& e)           { return e.modulation.smoothedMode; }
+    static float smoothedDelta (const ChorusEngine& e)          { return e.modulation.smoothedDelta; }
+    static float smoothedOffsetMs (const ChorusEngine& e)       { return e.modulation.smoothedOffsetMs; }
+    static bool smoothersReady (const ChorusEngine& e)          { return e.modulation.smoothersReady; }
+    static const float* feedbackState (const ChorusEngine& e)   { return e.feedback.state; }
+    static const BiquadCoefficients& hpf (const ChorusEngine& e) { return e.mix.hpfCoefficients; }
+    static const BiquadCoefficients& lpf (const ChorusEngine& e) { return e.mix.lpfCoefficients; }
+    static float lastHpfHz (const ChorusEngine& e)              { return e.mix.lastHpfHz; }
+    static float lastLpfHz (const ChorusEngine& e)              { return e.mix.lastLpfHz; }
 };
 
 namespace TestSignals

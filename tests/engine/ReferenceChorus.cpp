@@ -73,39 +73,32 @@ namespace
 
     struct Pan { float left, right; };
 
-    Pan panGain (int n, float s, int j, float (*cosine) (float), float (*sine) (float)) noexcept
+    template <typename Maths>
+    Pan panGain (int n, float s, int j, const Maths& maths) noexcept
     {
         constexpr auto quarterPi = 0.7853982f;
         auto angle = quarterPi;
         if (n == 2 || (n == 3 && j != 1))
             angle = (j == 0 ? 1.0f - 0.85f * s : 1.0f + 0.85f * s) * quarterPi;
         const auto norm = std::sqrt ((float) n);
-        return { cosine (angle) * 1.4142135f / norm, sine (angle) * 1.4142135f / norm };
+        return { maths.cos (angle) * 1.4142135f / norm, maths.sin (angle) * 1.4142135f / norm };
     }
-
-    float libraryCos (float x) { return std::cos (x); }
-    float librarySin (float x) { return std::sin (x); }
 }
 
-float ReferenceChorus::Maths::sin (float x) const noexcept
+float ReferenceChorus::Maths::moved (float result) const noexcept
 {
-    return functions == Functions::library ? std::sin (x) : (float) std::sin ((double) x);
+    if (functions == Functions::library || result == 0.0f)
+        return result;
+
+    auto h = ++calls * 2654435761u;
+    h ^= h >> 16;
+    return std::nextafter (result, (h & 1u) != 0 ? 2.0f * result : 0.0f);
 }
 
-float ReferenceChorus::Maths::cos (float x) const noexcept
-{
-    return functions == Functions::library ? std::cos (x) : (float) std::cos ((double) x);
-}
-
-float ReferenceChorus::Maths::tanh (float x) const noexcept
-{
-    return functions == Functions::library ? std::tanh (x) : (float) std::tanh ((double) x);
-}
-
-float ReferenceChorus::Maths::pow10 (float x) const noexcept
-{
-    return functions == Functions::library ? std::pow (10.0f, x) : (float) std::pow (10.0, (double) x);
-}
+float ReferenceChorus::Maths::sin (float x) const noexcept   { return moved (std::sin (x)); }
+float ReferenceChorus::Maths::cos (float x) const noexcept   { return moved (std::cos (x)); }
+float ReferenceChorus::Maths::tanh (float x) const noexcept  { return moved (std::tanh (x)); }
+float ReferenceChorus::Maths::pow10 (float x) const noexcept { return moved (std::pow (10.0f, x)); }
 
 float ReferenceChorus::Line::ago (int k) const noexcept
 {
@@ -412,13 +405,9 @@ void ReferenceChorus::processBlock (juce::AudioBuffer<float>& buffer, const Chor
     const auto offsetTarget = std::clamp (p.modOffset, 0.0f, 20.0f);
     const auto k = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
 
-    const auto library = maths.functions == Functions::library;
-    float (*cosine) (float) = library ? libraryCos : +[] (float x) { return (float) std::cos ((double) x); };
-    float (*sine) (float) = library ? librarySin : +[] (float x) { return (float) std::sin ((double) x); };
-
     Pan pan[3] {};
     for (int j = 0; j < numVoices; ++j)
-        pan[j] = panGain (numVoices, s, j, cosine, sine);
+        pan[j] = panGain (numVoices, s, j, maths);
 
     phaseShift = (double) p.modPhase / 360.0;
     quarterSpread = (double) (s / 4.0f);

@@ -19,12 +19,13 @@ class ReferenceChorus
 {
 public:
     // Which single-precision functions the rendering calls. The C library's are the
-    // reference; the correctly rounded ones (each evaluated in double precision and rounded
-    // once) are an equally exact reading, used to measure how far the rendering itself moves
-    // when its functions change in their last bit.
-    enum class Functions { library, correctlyRounded };
+    // reference. The other choice moves each of their results by one unit in the last place,
+    // up or down in a fixed pseudo-random pattern: what any other single-precision function
+    // that keeps within one unit of the exact value might return. It measures how far the
+    // rendering itself moves when its functions change in their last bit.
+    enum class Functions { library, lastBitMoved };
 
-    explicit ReferenceChorus (Functions functions = Functions::library) : maths (functions) {}
+    explicit ReferenceChorus (Functions functions = Functions::library) : maths { functions } {}
 
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;
@@ -35,10 +36,13 @@ private:
     struct Maths
     {
         Functions functions;
+        mutable unsigned calls = 0;
+
         float sin (float x) const noexcept;
         float cos (float x) const noexcept;
         float tanh (float x) const noexcept;
         float pow10 (float x) const noexcept;
+        float moved (float result) const noexcept;
     };
 
     struct Line

@@ -13,8 +13,8 @@ namespace Dorvane
 {
 
 // How far the engine's output lies from the plain reference rendering (peak absolute), and
-// how far the reference itself moves when its single-precision functions are exchanged for
-// equally exact ones that differ only in the last bit.
+// how far the reference itself moves when its single-precision functions return results one
+// unit in the last place away, as equally exact functions may.
 //
 // The second figure is the rendering's own uncertainty: the tone high-pass at 80 Hz is a
 // recursion whose rounding is amplified several thousand times at low frequencies, and the
@@ -27,12 +27,12 @@ struct Deviation
     double engine = 0.0;
     double reference = 0.0;
 
-    void add (const float* engineOut, const float* referenceOut, const float* exactOut, int n)
+    void add (const float* engineOut, const float* referenceOut, const float* movedOut, int n)
     {
         for (int i = 0; i < n; ++i)
         {
             engine = std::max (engine, (double) std::abs (engineOut[i] - referenceOut[i]));
-            reference = std::max (reference, (double) std::abs (exactOut[i] - referenceOut[i]));
+            reference = std::max (reference, (double) std::abs (movedOut[i] - referenceOut[i]));
         }
     }
 
@@ -56,14 +56,14 @@ struct ComparedRenders
 {
     ChorusEngine engine;
     ReferenceChorus reference { ReferenceChorus::Functions::library };
-    ReferenceChorus exact { ReferenceChorus::Functions::correctlyRounded };
+    ReferenceChorus moved { ReferenceChorus::Functions::lastBitMoved };
     Deviation deviation;
 
     void prepare (double rate)
     {
         engine.prepare (rate, 512);
         reference.prepare (rate, 512);
-        exact.prepare (rate, 512);
+        moved.prepare (rate, 512);
     }
 
     // Processes `input` through all three; `input` is left holding the engine's output.
@@ -73,7 +73,7 @@ struct ComparedRenders
         juce::AudioBuffer<float> r (input), e (input);
         engine.processBlock (input, p, engineQueue);
         reference.processBlock (r, p, referenceQueue);
-        exact.processBlock (e, p, nullptr);
+        moved.processBlock (e, p, nullptr);
 
         for (int ch = 0; ch < input.getNumChannels(); ++ch)
             deviation.add (input.getReadPointer (ch), r.getReadPointer (ch), e.getReadPointer (ch), input.getNumSamples());

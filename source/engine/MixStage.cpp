@@ -1,0 +1,160 @@
+#include "MixStage.h"
+
+#include "ChorusEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dorvane
+{
+
+namespace
+{
+    float clampBetween (float x, float low, float high) noexcept { return std::min (high, std::max (low, x)); }
+
+    float decibelsToGain (float dB) noexcept { return std::pow (10.0f, dB / 20.0f); }
+
+    // The previous output enters last, so each sample waits on the last one for one multiply
+    // and one subtraction only.
+    float runBiquad (const BiquadCoefficients& c, float& x1, float& x2, float& y1, float& y2, float x) noexcept
+    {
+        const auto y = ((c.b0 * x + c.b1 * x1) + (c.b2 * x2 - c.a2 * y2)) - c.a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+    BiquadCoefficients design (float f, double sampleRate, bool highPass) noexcept
+    {
+        const auto w = 6.2831855f * f / (float) sampleRate;
+        const auto cw = std::cos (w);
+        const auto alpha = std::sin (w) * 0.70710677f;
+        const auto a0 = 1.0f + alpha;
+        BiquadCoefficients c;
+        c.b0 = (highPass ? 1.0f + cw : 1.0f - cw) / 2.0f / a0;
+        c.b1 = (highPass ? -(1.0f + cw) : 1.0f - cw) / a0;
+        c.b2 = c.b0;
+        c.a1 = -2.0f * cw / a0;
+        c.a2 = (1.0f - alpha) / a0;
+        return c;
+    }
+}
+
+void MixStage::reset() noexcept
+{
+    hpfState = {};
+    lpfState = {};
+    sideHighPass[0] = sideHighPass[1] = 0.0f;
+    lastHpfHz = lastLpfHz = -1.0f;
+}
+
+void MixStage::updateFilters (float hpfHz, float lpfHz, double sampleRate) noexcept
+{
+    if (std::abs (hpfHz - lastHpfHz) > 0.1f)
+    {
+        lastHpfHz = hpfHz;
+        hpfCoefficients = design (hpfHz < 10.0f ? 10.0f : std::min (hpfHz, (float) (0.45 * sampleRate)), sampleRate, true);
+    }
+
+    if (std::abs (lpfHz - lastLpfHz) > 0.1f)
+    {
+        lastLpfHz = lpfHz;
+        lpfCoefficients = design (lpfHz < 500.0f ? 500.0f : std::min (lpfHz, (float) (0.48 * sampleRate)), sampleRate, false);
+    }
+}
+
+void MixStage::beginBlock (const ChorusParameters& p, int voices, double sampleRate) noexcept
+{
+    numVoices = voices;
+    updateFilters (p.toneHpf, p.toneLpf, sampleRate);
+
+    const float voiceGain[3] { decibelsToGain (p.voice1Level), decibelsToGain (p.voice2Level), decibelsToGain (p.voice3Level) };
+    const auto s = clampBetween (p.spread / 100.0f, 0.0f, 1.0f);
+
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto pan = j < numVoices ? ChorusEngine::panGain (numVoices, s, j) : PanGain {};
+        panVoiceL[j] = pan.left * voiceGain[j];
+        panVoiceR[j] = pan.right * voiceGain[j];
+    }
+
+    wet = clampBetween (p.mix / 100.0f, 0.0f, 1.0f);
+    dry = 1.0f - wet;
+    width = clampBetween (p.modWidth * 0.02f, 0.0f, 2.0f);
+    sideCoefficient = 1.0f / (1.0f + 753.98224f / (float) sampleRate);
+    outputGain = decibelsToGain (p.outputGain);
+}
+
+bool MixStage::run (EngineChunk& chunk, float* left, float* right) noexcept
+{
+    const auto& hpf = hpfCoefficients;
+    const auto& lpf = lpfCoefficients;
+    auto hs = hpfState;
+    auto ls = lpfState;
+    auto sideX1 = sideHighPass[0], sideY1 = sideHighPass[1];
+    auto nonFinite = 0.0f;
+
+    for (int f = 0; f < chunk.length; ++f)
+    {
+        const auto inL = chunk.inputL[f] = left[f];
+        const auto inR = chunk.inputR[f] = right[f];
+
+        auto sumL = 0.0f, sumR = 0.0f;
+        for (int j = 0; j < numVoices; ++j)
+        {
+            sumL += panVoiceL[j] * chunk.voice[f][j];
+            sumR += panVoiceR[j] * chunk.voice[f][j + 3];
+        }
+
+        const auto hpL = runBiquad (hpf, hs.x1[0], hs.x2[0], hs.y1[0], hs.y2[0], sumL);
+        const auto hpR = runBiquad (hpf, hs.x1[1], hs.x2[1], hs.y1[1], hs.y2[1], sumR);
+        const auto hL = runBiquad (lpf, ls.x1[0], ls.x2[0], ls.y1[0], ls.y2[0], hpL);
+        const auto hR = runBiquad (lpf, ls.x1[1], ls.x2[1], ls.y1[1], ls.y2[1], hpR);
+
+        const auto mid = (hL + hR) * 0.70710677f;
+        const auto side = (hL - hR) * 0.70710677f;
+        const auto h = sideCoefficient * (sideY1 + side - sideX1);
+        sideX1 = side;
+        sideY1 = h;
+        const auto wetL = (mid + h * width) * 0.70710677f;
+        const auto wetR = (mid - h * width) * 0.70710677f;
+        chunk.wetL[f] = wetL;
+        chunk.wetR[f] = wetR;
+
+        const auto dryGain = dry * (1.0f - chunk.delta[f]);
+        const auto outL = (inL * dryGain + wetL * wet) * outputGain;
+        const auto outR = (inR * dryGain + wetR * wet) * outputGain;
+        left[f] = outL;
+        right[f] = outR;
+
+        // x - x is 0 for every finite x, so the sum stays 0 unless something went non-finite.
+        nonFinite += (wetL - wetL) + (wetR - wetR) + (outL - outL) + (outR - outR);
+    }
+
+    hpfState = hs;
+    lpfState = ls;
+    sideHighPass[0] = sideX1;
+    sideHighPass[1] = sideY1;
+    return nonFinite == 0.0f;
+}
+
+void MixStage::recover (EngineChunk& chunk, float* left, float* right) noexcept
+{
+    hpfState = {};
+    lpfState = {};
+    sideHighPass[0] = sideHighPass[1] = 0.0f;
+
+    for (int f = 0; f < chunk.length; ++f)
+    {
+        chunk.wetL[f] = chunk.wetR[f] = 0.0f;
+        const auto dryGain = dry * (1.0f - chunk.delta[f]);
+        const auto outL = chunk.inputL[f] * dryGain * outputGain;
+        const auto outR = chunk.inputR[f] * dryGain * outputGain;
+        left[f] = std::isfinite (outL) ? outL : 0.0f;
+        right[f] = std::isfinite (outR) ? outR : 0.0f;
+    }
+}
+
+} // namespace Dorvane

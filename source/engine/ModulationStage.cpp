@@ -1,0 +1,234 @@
+#include "ModulationStage.h"
+
+#include "ChorusEngine.h"
+#include "FastMaths.h"
+#include "ModulationShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dorvane
+{
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+
+    double frac (double x) noexcept { return x - std::floor (x); }
+
+    // NaN comes out as the low end (a host may send one).
+    float clampBetween (float x, float low, float high) noexcept { return std::min (high, std::max (low, x)); }
+
+    void smoothTowards (float& value, float target, float k) noexcept
+    {
+        if (value != target)
+        {
+            value += (target - value) * k;
+            if (std::abs (target - value) < 0.000001f)
+                value = target;
+        }
+    }
+
+    // The offset glides at a fixed 0.025 ms per sample, so that changing it never jumps the read.
+    void slewTowards (float& value, float target) noexcept
+    {
+        if (value != target)
+        {
+            if (std::abs (target - value) <= 0.025f)
+                value = target;
+            else
+                value += target > value ? 0.025f : -0.025f;
+        }
+    }
+
+    // frac (phase + shift) for a shift already in [0, 1): one conditional subtraction while
+    // the phase stays in [0, 1), as it does for every rate from 0 up to the sample rate.
+    double wrappedSum (double phase, double shift) noexcept
+    {
+        if (! (phase >= 0.0 && phase < 1.0))
+            phase = frac (phase);
+        const auto sum = phase + shift;
+        return sum >= 1.0 ? sum - 1.0 : sum;
+    }
+}
+
+void ModulationStage::prepare (double sampleRate) noexcept
+{
+    lfo.prepare (sampleRate);
+}
+
+void ModulationStage::reset() noexcept
+{
+    lfo.resetPhase();
+    matrixPhase = 0.0;
+    smoothedMode = smoothedDelta = smoothedOffsetMs = 0.0f;
+    smoothersReady = false;
+}
+
+void ModulationStage::beginBlock (const ChorusParameters& p, int voices, double sampleRate, int lineSize) noexcept
+{
+    shape = p.modShape;
+    numVoices = voices;
+
+    const auto s = clampBetween (p.spread / 100.0f, 0.0f, 1.0f);
+    const auto d = clampBetween (p.depth / 100.0f, 0.0f, 1.0f);
+    const auto P = (double) p.modPhase / 360.0;
+    const auto quarterSpread = (double) (s / 4.0f);
+
+    phaseIncrement = lfo.phaseIncrement (p.rate);
+    matrixStep = 2.0 * (double) p.rate / sampleRate;
+    cosR = std::cos (twoPi * matrixStep);
+    sinR = std::sin (twoPi * matrixStep);
+    phasorCos = std::cos (twoPi * matrixPhase);
+    phasorSin = std::sin (twoPi * matrixPhase);
+
+    for (int lane = 0; lane < EngineChunk::numLanes; ++lane)
+    {
+        const auto j = lane % 3;
+        const auto third = (double) j / 3.0;
+        const auto side = lane >= 3 ? quarterSpread + P : P;
+        classicShift[lane] = frac (third + side);
+        matrixShift[lane] = frac (third + side + 0.25);
+
+        const auto thetaL = twoPi * (third + P + 0.25);
+        const auto theta = lane >= 3 ? thetaL + twoPi * quarterSpread : thetaL;
+        sinTheta[lane] = (float) std::sin (theta);
+        cosTheta[lane] = (float) std::cos (theta);
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        weight[j] = ChorusEngine::matrixWeight (d, p.rate, j);
+        depthMs[j] = ChorusEngine::voiceDepthMs[j] * d;
+    }
+
+    modeTarget = p.mode == 1 ? 1.0f : 0.0f;
+    deltaTarget = p.delta ? 1.0f : 0.0f;
+    offsetTarget = clampBetween (p.modOffset, 0.0f, 20.0f);
+    k = ChorusEngine::smoothingStep (sampleRate);
+    samplesPerMs = (float) sampleRate * 0.001f;
+    maxDelay = (float) (lineSize - 5);
+
+    if (! smoothersReady)
+    {
+        smoothedMode = modeTarget;
+        smoothedDelta = deltaTarget;
+        smoothedOffsetMs = offsetTarget;
+        smoothersReady = true;
+    }
+}
+
+void ModulationStage::classicValues (int lane, int length, float* out) const noexcept
+{
+    const auto j = lane % 3;
+
+    if (shape == 5)
+    {
+        for (int f = 0; f < length; ++f)
+            out[f] = heldAt[f][j];
+        return;
+    }
+
+    float phase[EngineChunk::maxLength];
+    for (int f = 0; f < length; ++f)
+        phase[f] = (float) wrappedSum (classicPhaseAt[f], classicShift[lane]);
+
+    if (shape == 0)
+    {
+        for (int f = 0; f < length; ++f)
+            phase[f] *= 6.2831855f;
+        FastMaths::apply<FastMaths::Function::sinOfTurnAngle> (phase, out, length);
+        for (int f = 0; f < length; ++f)
+            out[f] = 0.5f + 0.5f * out[f];
+        return;
+    }
+
+    for (int f = 0; f < length; ++f)
+        out[f] = modulationShape (shape, phase[f]);
+}
+
+void ModulationStage::blendMatrix (int lane, int length, float* values) const noexcept
+{
+    const auto w = weight[lane % 3];
+
+    for (int f = 0; f < length; ++f)
+    {
+        const auto mode = modeAt[f];
+        if (mode <= 0.0f)
+            continue;
+
+        const auto matrix = shape == 0
+            ? 0.5f + 0.5f * (float) (sinTheta[lane] * phasorCosAt[f] + cosTheta[lane] * phasorSinAt[f])
+            : modulationShape (shape, (float) wrappedSum (matrixPhaseAt[f], matrixShift[lane]));
+
+        const auto amount = w * mode;
+        values[f] = clampBetween (values[f] * (1.0f - amount) + matrix * amount, 0.0f, 1.0f);
+    }
+}
+
+void ModulationStage::run (EngineChunk& chunk) noexcept
+{
+    const auto length = chunk.length;
+    auto classicPhase = lfo.phase;
+    matrixInChunk = false;
+
+    for (int f = 0; f < length; ++f)
+    {
+        if (LfoEngine::stepPhase (classicPhase, phaseIncrement))
+            lfo.drawHeldValues();
+
+        matrixPhase += matrixStep;
+        if (matrixPhase >= 1.0)
+            matrixPhase -= std::floor (matrixPhase);
+
+        smoothTowards (smoothedMode, modeTarget, k);
+        smoothTowards (smoothedDelta, deltaTarget, k);
+        slewTowards (smoothedOffsetMs, offsetTarget);
+
+        // The phasor is rotated in every sample in which it is read, so its angle stays 2 pi
+        // times the matrix phase.
+        if (shape == 0 && smoothedMode > 0.0f)
+        {
+            const auto newCos = phasorCos * cosR - phasorSin * sinR;
+            const auto newSin = phasorSin * cosR + phasorCos * sinR;
+            phasorCos = newCos;
+            phasorSin = newSin;
+        }
+
+        classicPhaseAt[f] = classicPhase;
+        matrixPhaseAt[f] = matrixPhase;
+        phasorCosAt[f] = phasorCos;
+        phasorSinAt[f] = phasorSin;
+        modeAt[f] = smoothedMode;
+        offsetAt[f] = smoothedOffsetMs;
+        chunk.delta[f] = smoothedDelta;
+        matrixInChunk = matrixInChunk || smoothedMode > 0.0f;
+
+        for (int j = 0; j < 3; ++j)
+            heldAt[f][j] = lfo.sampleHold[j];
+    }
+
+    lfo.phase = classicPhase;
+
+    for (int lane = 0; lane < EngineChunk::numLanes; ++lane)
+    {
+        const auto j = lane % 3;
+        if (j >= numVoices)
+            continue;
+
+        float value[EngineChunk::maxLength];
+        classicValues (lane, length, value);
+
+        if (matrixInChunk)
+            blendMatrix (lane, length, value);
+
+        const auto depth = depthMs[j];
+        const auto base = ChorusEngine::voiceBaseMs[j];
+        auto* delay = chunk.delay[lane];
+
+        for (int f = 0; f < length; ++f)
+            delay[f] = clampBetween ((value[f] * depth + (base + offsetAt[f])) * samplesPerMs, 0.0f, maxDelay);
+    }
+}
+
+} // namespace Dorvane
