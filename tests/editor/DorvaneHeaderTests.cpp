@@ -3,10 +3,9 @@
 #include "editor/DorvaneHeader.h"
 #include "editor/DorvaneLookAndFeel.h"
 #include "presets/PresetManager.h"
+#include "support/XErrors.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <memory>
@@ -86,23 +85,6 @@ void pumpMessages()
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
 }
 
-
-
-// Xlib's own error handler ends the program, and JUCE replaces it only inside a stand-alone
-// application. Without a window manager, showing a pop-up menu draws a harmless error from the
-// server, so tests that open menus answer errors themselves, through the library JUCE loads.
-void tolerateXErrors()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    // The library stays loaded: closing it before JUCE opens it would unload it, and JUCE would
-    // then get a fresh copy with the default handler.
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-        if (auto* set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-
 // Counts the header's repaint requests: JUCE hands every repaint of a visible component to its
 // cached image first.
 struct RepaintCounter : juce::CachedComponentImage
@@ -142,7 +124,7 @@ protected:
 
     void SetUp() override
     {
-        tolerateXErrors();
+        Dorvane::Testing::tolerateXErrors();
         makeHeader (editorDeltaToggle(), editorDeltaState());
     }
 
