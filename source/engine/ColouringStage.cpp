@@ -1,10 +1,67 @@
 #include "ColouringStage.h"
 
 #include <cmath>
-#include <cstring>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace Dorvane
 {
+
+namespace
+{
+    struct BaselineOps
+    {
+        typedef float V __attribute__ ((vector_size (16)));
+        typedef int Mask __attribute__ ((vector_size (16)));
+        static constexpr int width = 4;
+
+        static V mulAdd (V a, V b, V c) noexcept { return a * b + c; }
+        static V mulSub (V a, V b, V c) noexcept { return c - a * b; }
+
+        // With the SSE2 operations themselves where there are some: GCC turns the plain
+        // bit-operation form into a scalar branch per lane.
+        static V select (Mask mask, V a, V b) noexcept
+        {
+           #if defined (__SSE2__)
+            const auto m = (__m128) mask;
+            return (V) _mm_or_ps (_mm_and_ps (m, (__m128) a), _mm_andnot_ps (m, (__m128) b));
+           #else
+            return (V) ((mask & (Mask) a) | (~mask & (Mask) b));
+           #endif
+        }
+    };
+
+    using Kernel = ColouringKernel<BaselineOps>;
+
+    void run (ColouringLaneState& s, int groups, const ColouringSettings& c, EngineChunk& chunk) noexcept { Kernel::run (s, groups, c, chunk); }
+    void load (ColouringLaneState& s, AnalogBbdProcessor* const* chains) noexcept { Kernel::load (s, chains); }
+    void store (const ColouringLaneState& s, AnalogBbdProcessor* const* chains) noexcept { Kernel::store (s, chains); }
+
+    int oversamplingFactorFor (const ChorusParameters& p) noexcept
+    {
+        switch (p.oversampling)
+        {
+            case 1:  return 2;
+            case 2:  return 4;
+            case 3:  return p.bbdDrive > 0.0f ? 2 : 1;
+            default: return 1;
+        }
+    }
+}
+
+const ColouringKernelTable& baselineColouringKernel() noexcept
+{
+    static const ColouringKernelTable table { 4, run, load, store };
+    return table;
+}
+
+ColouringStage::ColouringStage() noexcept
+{
+    const auto* wide = avx2ColouringKernel();
+    kernel = wide != nullptr ? wide : &baselineColouringKernel();
+}
 
 void ColouringStage::prepare (double sampleRate) noexcept
 {
@@ -30,102 +87,57 @@ void ColouringStage::beginBlock (const ChorusParameters& p, int numVoices, doubl
     if (! colouring)
         return;
 
-    const auto factor = [&p]
-    {
-        switch (p.oversampling)
-        {
-            case 1:  return 2;
-            case 2:  return 4;
-            case 3:  return p.bbdDrive > 0.0f ? 2 : 1;
-            default: return 1;
-        }
-    }();
+    const auto factor = oversamplingFactorFor (p);
+    auto& c = settings;
+    c.driven = p.bbdDrive > 0.01f;
+    c.oversampled = c.driven && factor != 1;
+    c.saturationFactor = factor == 4 ? 4 : 2;
+    c.driveGain = c.driven ? std::pow (10.0f, p.bbdDrive / 20.0f) : 1.0f;
+    c.inverseDriveGain = 1.0f / c.driveGain;
+    c.allpass = allpassCoefficient (p.bbdModel);
+    c.lowPass = designColourLowPass (p.bbdModel, p.color / 100.0f, sampleRate);
+    if (c.oversampled)
+        c.saturation = designOversamplingFilters (c.saturationFactor);
 
-    driven = p.bbdDrive > 0.01f;
-    oversampled = driven && factor != 1;
-    saturationFactor = factor == 4 ? 4 : 2;
-    driveGain = driven ? std::pow (10.0f, p.bbdDrive / 20.0f) : 1.0f;
-    inverseDriveGain = 1.0f / driveGain;
-    allpass = allpassCoefficient (p.bbdModel);
-    lowPass = designColourLowPass (p.bbdModel, p.color / 100.0f, sampleRate);
-    if (oversampled)
-        saturationDesign = designOversamplingFilters (saturationFactor);
-
-    for (int lane = 0; lane < numGroupLanes; ++lane)
+    auto highestLane = 0;
+    for (int lane = 0; lane < 8; ++lane)
     {
-        activeChain[lane] = lane < EngineChunk::numLanes && lane % 3 < numVoices;
-        if (! activeChain[lane])
+        auto* bbd = chain (lane);
+        activeChains[lane] = bbd != nullptr && lane % 3 < numVoices ? bbd : nullptr;
+        if (activeChains[lane] == nullptr)
             continue;
 
-        auto& bbd = *chain (lane);
+        highestLane = lane;
 
-        if (oversampled)
+        if (c.oversampled)
         {
-            if (bbd.oversamplingFactor != saturationFactor)
+            if (bbd->oversamplingFactor != c.saturationFactor)
             {
-                for (auto& st : bbd.upsampleState)   st = {};
-                for (auto& st : bbd.downsampleState) st = {};
-                bbd.oversamplingFactor = saturationFactor;
+                for (auto& st : bbd->upsampleState)   st = {};
+                for (auto& st : bbd->downsampleState) st = {};
+                bbd->oversamplingFactor = c.saturationFactor;
             }
         }
         else
         {
-            bbd.oversamplingFactor = 1;
+            bbd->oversamplingFactor = 1;
         }
     }
 
-    // One voice uses lanes 0 and 3 only, both in the first group.
-    numGroups = numVoices == 1 ? 1 : 2;
-    AnalogBbdProcessor* chains[numGroupLanes];
-    for (int lane = 0; lane < numGroupLanes; ++lane)
-        chains[lane] = chain (lane);
-    for (int g = 0; g < numGroups; ++g)
-        groups[g].load (chains + VoiceLanes::width * g, activeChain + VoiceLanes::width * g);
+    // Only the groups that hold an active chain run (one voice: lanes 0 and 3).
+    groups = highestLane / kernel->groupWidth + 1;
+    kernel->load (lanes, activeChains);
 }
 
 void ColouringStage::run (EngineChunk& chunk) noexcept
 {
-    for (int g = 0; g < numGroups; ++g)
-        runGroup (g, chunk);
-}
-
-void ColouringStage::runGroup (int group, EngineChunk& chunk) noexcept
-{
-    using VoiceLanes::Lanes;
-
-    // A local copy of the states, which the chunk's samples cannot alias, stays in registers.
-    auto state = groups[group];
-    const auto firstLane = VoiceLanes::width * group;
-    const auto design = saturationDesign;
-    const auto lp = lowPass;
-
-    for (int f = 0; f < chunk.length; ++f)
-    {
-        Lanes voice;
-        std::memcpy (&voice, chunk.voice[f] + firstLane, sizeof (voice));
-
-        if (oversampled)
-            voice = VoiceLanes::saturateOversampled (state, design, voice, driveGain, inverseDriveGain, saturationFactor);
-        else if (driven)
-            voice = VoiceLanes::softClip (voice * driveGain) / driveGain;
-
-        voice = VoiceLanes::allPassAndLowPass (state, allpass, lp, voice);
-        std::memcpy (chunk.voice[f] + firstLane, &voice, sizeof (voice));
-    }
-
-    groups[group] = state;
+    kernel->run (lanes, groups, settings, chunk);
 }
 
 void ColouringStage::endBlock() noexcept
 {
-    if (! colouring)
-        return;
-
-    AnalogBbdProcessor* chains[numGroupLanes];
-    for (int lane = 0; lane < numGroupLanes; ++lane)
-        chains[lane] = chain (lane);
-    for (int g = 0; g < numGroups; ++g)
-        groups[g].store (chains + VoiceLanes::width * g, activeChain + VoiceLanes::width * g);
+    if (colouring)
+        kernel->store (lanes, activeChains);
 }
 
 } // namespace Dorvane

@@ -2,19 +2,21 @@
 
 #include "AnalogBbdProcessor.h"
 #include "ChorusParameters.h"
+#include "ColouringKernel.h"
 #include "EngineChunk.h"
-#include "VoiceLanes.h"
 
 namespace Dorvane
 {
 
 // The colouring pass: drive saturation (at the base rate or oversampled), four all-pass
-// stages and the colour low-pass of every active voice side, the six chains side by side in
+// stages and the colour low-pass of every active voice side, the chains side by side in
 // vector lanes. The chains' states live in `leftBbd` and `rightBbd` between blocks and in
 // lanes during one.
 class ColouringStage
 {
 public:
+    ColouringStage() noexcept;
+
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
 
@@ -25,34 +27,30 @@ public:
     void endBlock() noexcept;
 
     // Silence in every active chain (after a non-finite state).
-    void clearLanes() noexcept { groups[0] = groups[1] = {}; }
+    void clearLanes() noexcept { lanes = {}; }
 
     bool active() const noexcept { return colouring; }
+
+    // The kernel for the baseline instruction set even where the CPU has AVX2 and FMA, so
+    // that both can be tested on one machine.
+    void useBaselineKernel() noexcept { kernel = &baselineColouringKernel(); }
+    bool usesBaselineKernel() const noexcept { return kernel == &baselineColouringKernel(); }
 
     AnalogBbdProcessor leftBbd[3], rightBbd[3];
 
 private:
-    // Lanes 0 to 2 are the left sides of voices 1 to 3, lanes 3 to 5 their right sides; lanes
-    // 0 to 3 form the first group of four, 4 to 7 the second (6 and 7 idle).
-    static constexpr int numGroupLanes = 8;
+    // Lanes 0 to 2 are the left sides of voices 1 to 3, lanes 3 to 5 their right sides, 6 and 7 idle.
     AnalogBbdProcessor* chain (int lane) noexcept
     {
         return lane < 3 ? &leftBbd[lane] : lane < 6 ? &rightBbd[lane - 3] : nullptr;
     }
 
-    void runGroup (int group, EngineChunk& chunk) noexcept;
-
+    const ColouringKernelTable* kernel = nullptr;
     bool colouring = false;
-    bool driven = false;
-    bool oversampled = false;
-    int saturationFactor = 2;
-    float driveGain = 1.0f, inverseDriveGain = 1.0f;
-    float allpass = 0.28f;
-    OversamplingDesign saturationDesign;
-    ColourLowPassDesign lowPass;
-    int numGroups = 2;
-    bool activeChain[numGroupLanes] {};
-    VoiceLanes::ColourState groups[2];
+    int groups = 1;
+    ColouringSettings settings;
+    AnalogBbdProcessor* activeChains[8] {};
+    ColouringLaneState lanes;
 };
 
 } // namespace Dorvane

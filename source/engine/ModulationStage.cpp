@@ -41,12 +41,9 @@ namespace
         }
     }
 
-    // frac (phase + shift) for a shift already in [0, 1): one conditional subtraction while
-    // the phase stays in [0, 1), as it does for every rate from 0 up to the sample rate.
+    // frac (phase + shift) for a phase and a shift both in [0, 1).
     double wrappedSum (double phase, double shift) noexcept
     {
-        if (! (phase >= 0.0 && phase < 1.0))
-            phase = frac (phase);
         const auto sum = phase + shift;
         return sum >= 1.0 ? sum - 1.0 : sum;
     }
@@ -195,8 +192,9 @@ void ModulationStage::run (EngineChunk& chunk) noexcept
             phasorSin = newSin;
         }
 
-        classicPhaseAt[f] = classicPhase;
-        matrixPhaseAt[f] = matrixPhase;
+        // Kept in [0, 1) for the passes that add each side's shift to it.
+        classicPhaseAt[f] = classicPhase >= 0.0 && classicPhase < 1.0 ? classicPhase : frac (classicPhase);
+        matrixPhaseAt[f] = matrixPhase >= 0.0 && matrixPhase < 1.0 ? matrixPhase : frac (matrixPhase);
         phasorCosAt[f] = phasorCos;
         phasorSinAt[f] = phasorSin;
         modeAt[f] = smoothedMode;

@@ -28,6 +28,10 @@ struct ChorusEngineInspector
     static const BiquadCoefficients& lpf (const ChorusEngine& e) { return e.mix.lpfCoefficients; }
     static float lastHpfHz (const ChorusEngine& e)              { return e.mix.lastHpfHz; }
     static float lastLpfHz (const ChorusEngine& e)              { return e.mix.lastLpfHz; }
+
+    // The kernels for the baseline instruction set, even on a CPU with AVX2 and FMA.
+    static void useBaselineKernels (ChorusEngine& e)            { e.colouring.useBaselineKernel(); }
+    static bool usesBaselineKernels (const ChorusEngine& e)     { return e.colouring.usesBaselineKernel(); }
 };
 
 namespace TestSignals

@@ -25,9 +25,9 @@ struct GoldenCase
 
 // Each segment changes the parameters and runs 6000 frames in blocks of uneven sizes,
 // without a new preparation, so transitions between settings are part of the render.
-Deviation render (const GoldenCase& c, double sampleRate)
+Deviation render (const GoldenCase& c, double sampleRate, KernelPath path)
 {
-    ComparedRenders renders;
+    ComparedRenders renders (path);
     renders.prepare (sampleRate);
     StereoVisualizerBuffer queue;
 
@@ -110,11 +110,12 @@ TEST_P (GoldenRender, OutputMatchesTheReferenceAtEveryRate)
 {
     const auto& c = goldenCases()[GetParam()];
 
-    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-    {
-        const auto deviation = render (c, rate);
-        EXPECT_TRUE (deviation.acceptable()) << c.name << " at " << rate << " Hz: " << deviation.describe();
-    }
+    for (const auto path : { KernelPath::selected, KernelPath::baseline })
+        for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const auto deviation = render (c, rate, path);
+            EXPECT_TRUE (deviation.acceptable()) << c.name << " at " << rate << " Hz, " << describe (path) << ": " << deviation.describe();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, GoldenRender, ::testing::Range<std::size_t> (0, goldenCases().size()),
@@ -126,6 +127,7 @@ struct LongCase
     const char* name;
     float feedback;
     void (*apply) (ChorusParameters&);
+    KernelPath path;
 };
 
 class LongRender : public ::testing::TestWithParam<LongCase> {};
@@ -134,7 +136,7 @@ TEST_P (LongRender, StaysWithTheReferenceForAMinute)
 {
     const auto c = GetParam();
     constexpr double rate = 48000.0;
-    ComparedRenders renders;
+    ComparedRenders renders (c.path);
     renders.prepare (rate);
 
     ChorusParameters p;
@@ -162,9 +164,11 @@ TEST_P (LongRender, StaysWithTheReferenceForAMinute)
 }
 
 INSTANTIATE_TEST_SUITE_P (FullFeedback, LongRender, ::testing::Values (
-    LongCase { "DefaultsPlus90", 90.0f, [] (ChorusParameters&) {} },
+    LongCase { "DefaultsPlus90", 90.0f, [] (ChorusParameters&) {}, KernelPath::selected },
     LongCase { "HeaviestMinus90", -90.0f, [] (ChorusParameters& p) {
-        p.mode = 1; p.bbdModel = 2; p.bbdDrive = 18.0f; p.oversampling = 2; p.interpolation = 1; } }),
+        p.mode = 1; p.bbdModel = 2; p.bbdDrive = 18.0f; p.oversampling = 2; p.interpolation = 1; }, KernelPath::selected },
+    LongCase { "HeaviestMinus90Baseline", -90.0f, [] (ChorusParameters& p) {
+        p.mode = 1; p.bbdModel = 2; p.bbdDrive = 18.0f; p.oversampling = 2; p.interpolation = 1; }, KernelPath::baseline }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 } // namespace

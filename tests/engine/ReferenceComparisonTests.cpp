@@ -32,9 +32,9 @@ std::string describe (const ComparisonCase& c)
          + ", oversampling " + std::to_string (c.oversampling) + ", drive " + std::to_string (c.drive);
 }
 
-void compare (const ComparisonCase& c)
+void compare (const ComparisonCase& c, KernelPath path)
 {
-    ComparedRenders renders;
+    ComparedRenders renders (path);
     renders.prepare (c.rate);
     StereoVisualizerBuffer engineQueue, referenceQueue;
 
@@ -69,7 +69,7 @@ void compare (const ComparisonCase& c)
         TestSignals::fill (a, frame, c.rate);
         renders.process (a, p, &engineQueue, &referenceQueue);
         frame += n;
-        ASSERT_TRUE (renders.deviation.acceptable()) << describe (c) << ", step " << step << ": " << renders.deviation.describe();
+        ASSERT_TRUE (renders.deviation.acceptable()) << describe (c) << ", " << describe (path) << ", step " << step << ": " << renders.deviation.describe();
     }
 
     // The queue receives what the output holds.
@@ -80,14 +80,15 @@ void compare (const ComparisonCase& c)
     queued.reference = renders.deviation.reference;
     queued.add (l1, l2, l2, n1);
     queued.add (r1, r2, r2, n1);
-    EXPECT_TRUE (queued.acceptable()) << describe (c) << ", queue: " << queued.describe();
+    EXPECT_TRUE (queued.acceptable()) << describe (c) << ", " << describe (path) << ", queue: " << queued.describe();
 }
 
 TEST (EngineMatchesReference, AcrossRatesShapesAndModels)
 {
     for (const auto rate : { 100.0, 2000.0, 8000.0, 22050.0, 44100.0, 192000.0 })
         for (int shape = 0; shape <= 6; ++shape)
-            compare ({ rate, 2, shape, shape % 2, shape % 3, shape % 3, 3, shape == 6 ? 0.0f : 4.0f });
+            for (const auto path : { KernelPath::selected, KernelPath::baseline })
+                compare ({ rate, 2, shape, shape % 2, shape % 3, shape % 3, 3, shape == 6 ? 0.0f : 4.0f }, path);
 }
 
 TEST (EngineMatchesReference, AcrossColouringAndReads)
@@ -96,8 +97,9 @@ TEST (EngineMatchesReference, AcrossColouringAndReads)
         for (int model = 0; model < 3; ++model)
             for (int interpolation = 0; interpolation < 3; ++interpolation)
                 for (const auto& [oversampling, drive] : { std::pair { 0, 18.0f }, { 1, 6.0f }, { 2, 18.0f }, { 3, 0.005f }, { 2, 0.0f } })
-                    compare ({ rate, 1 + (model + interpolation) % 2, (model * 2 + oversampling) % 6, interpolation % 2,
-                               model, interpolation, oversampling, drive });
+                    for (const auto path : { KernelPath::selected, KernelPath::baseline })
+                        compare ({ rate, 1 + (model + interpolation) % 2, (model * 2 + oversampling) % 6, interpolation % 2,
+                                   model, interpolation, oversampling, drive }, path);
 }
 
 } // namespace

@@ -51,9 +51,21 @@ struct Deviation
     }
 };
 
+// The engine's two instruction-set paths: the one this CPU selects, and the baseline that
+// every x86-64 CPU runs (the same one when the CPU has no AVX2 and FMA).
+enum class KernelPath { selected, baseline };
+
+inline const char* describe (KernelPath path) { return path == KernelPath::baseline ? "baseline path" : "selected path"; }
+
 // One engine and the two reference renderings driven with the same blocks.
 struct ComparedRenders
 {
+    explicit ComparedRenders (KernelPath path = KernelPath::selected)
+    {
+        if (path == KernelPath::baseline)
+            ChorusEngineInspector::useBaselineKernels (engine);
+    }
+
     ChorusEngine engine;
     ReferenceChorus reference { ReferenceChorus::Functions::library };
     ReferenceChorus moved { ReferenceChorus::Functions::lastBitMoved };

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "AnalogBbdProcessor.h"
+#include "EngineChunk.h"
+
+#include <cstring>
+
+namespace Dorvane
+{
+
+// What the colouring of every voice sample shares within one block.
+struct ColouringSettings
+{
+    bool driven = false;
+    bool oversampled = false;
+    int saturationFactor = 2;
+    float driveGain = 1.0f, inverseDriveGain = 1.0f;
+    float allpass = 0.28f;
+    OversamplingDesign saturation;
+    ColourLowPassDesign lowPass;
+};
+
+// Room for the colouring chains' states in vector lanes, whichever width a kernel uses.
+struct alignas (32) ColouringLaneState
+{
+    float storage[288];
+};
+
+// The colouring of the chunk's active chains, side by side in vector lanes of `Ops::width`
+// floats: lanes 0 to 2 the left sides of voices 1 to 3, lanes 3 to 5 their right sides, in
+// groups of `width` (the chunk's eight voice slots hold two groups of four or one of eight).
+// `Ops` supplies the vector type and its few operations, so the same steps compile for the
+// baseline instruction set and, in a file of its own, for AVX2 with FMA.
+template <typename Ops>
+struct ColouringKernel
+{
+    using V = typename Ops::V;
+    static constexpr int width = Ops::width;
+    static constexpr int numGroups = 8 / width;
+
+    struct Section { V x1 {}, x2 {}, y1 {}, y2 {}; };
+
+    struct State
+    {
+        Section up[3], down[3];
+        V allpassX[4] {}, allpassY[4] {};
+        Section lowPass;
+    };
+
+    static_assert (sizeof (State) * numGroups <= sizeof (ColouringLaneState));
+
+    static V splat (float x) noexcept { return V {} + x; }
+
+    // The previous output enters last, so each sample waits on the last one for one multiply
+    // and one subtraction only.
+    static V section (const BiquadCoefficients& c, Section& s, V x) noexcept
+    {
+        const auto y = Ops::mulSub (splat (c.a1), s.y1,
+                                    Ops::mulAdd (splat (c.b0), x, splat (c.b1) * s.x1)
+                                        + Ops::mulSub (splat (c.a2), s.y2, splat (c.b2) * s.x2));
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
+
+    static V softClip (V v) noexcept
+    {
+        const auto one = splat (1.0f);
+        const auto cubic = v - 0.15f * v * v * v;
+        return Ops::select (v > 1.5f, one, Ops::select (v < -1.5f, -one, cubic));
+    }
+
+    // The soft clip at `factor` times the rate: zero stuffing, interpolation cascade, clip,
+    // decimation cascade, once per pass; the last pass's output is the result.
+    static V saturateOversampled (State& st, const ColouringSettings& c, V x) noexcept
+    {
+        V output {};
+
+        for (int i = 0; i < c.saturationFactor; ++i)
+        {
+            auto u = i == 0 ? x * (float) c.saturationFactor : V {};
+
+            for (int k = 0; k < 3; ++k)
+                u = section (c.saturation.sections[k], st.up[k], u);
+
+            u = softClip (u * c.driveGain) * c.inverseDriveGain;
+
+            for (int k = 0; k < 3; ++k)
+                u = section (c.saturation.sections[k], st.down[k], u);
+
+            output = u;
+        }
+
+        return output;
+    }
+
+    static V allPassAndLowPass (State& st, const ColouringSettings& c, V x) noexcept
+    {
+        const auto a = splat (c.allpass);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto y = Ops::mulSub (a, st.allpassY[k], Ops::mulAdd (a, x, st.allpassX[k]));
+            st.allpassX[k] = x;
+            st.allpassY[k] = y;
+            x = y;
+        }
+
+        const auto& lp = c.lowPass;
+        auto& s = st.lowPass;
+        const auto sum = Ops::mulAdd (splat (lp.twoCos), s.y1,
+                                      Ops::mulAdd (splat (lp.halfOneMinusCos), x, splat (lp.oneMinusCos) * s.x1)
+                                          + Ops::mulSub (splat (lp.oneMinusAlpha), s.y2, splat (lp.halfOneMinusCos) * s.x2));
+        const auto y = sum * lp.inverseOnePlusAlpha;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
+
+    static void run (ColouringLaneState& storage, int groups, const ColouringSettings& c, EngineChunk& chunk) noexcept
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            // A local copy of the states, which the chunk's samples cannot alias, stays in registers.
+            State st;
+            std::memcpy (static_cast<void*> (&st), storage.storage + g * (int) (sizeof (State) / sizeof (float)), sizeof (State));
+            const auto firstLane = width * g;
+
+            for (int f = 0; f < chunk.length; ++f)
+            {
+                V voice;
+                std::memcpy (&voice, chunk.voice[f] + firstLane, sizeof (voice));
+
+                if (c.oversampled)
+                    voice = saturateOversampled (st, c, voice);
+                else if (c.driven)
+                    voice = softClip (voice * c.driveGain) / c.driveGain;
+
+                voice = allPassAndLowPass (st, c, voice);
+                std::memcpy (chunk.voice[f] + firstLane, &voice, sizeof (voice));
+            }
+
+            std::memcpy (storage.storage + g * (int) (sizeof (State) / sizeof (float)), &st, sizeof (State));
+        }
+    }
+
+    // Between the chains' own records (`chains[lane]`, null for idle lanes) and the lanes.
+    static void load (ColouringLaneState& storage, AnalogBbdProcessor* const* chains) noexcept
+    {
+        State st[(std::size_t) numGroups];
+
+        for (int lane = 0; lane < 8; ++lane)
+            if (const auto* p = chains[lane])
+            {
+                auto& s = st[lane / width];
+                const auto l = lane % width;
+                for (int k = 0; k < 3; ++k)
+                {
+                    loadSection (s.up[k], p->upsampleState[k], l);
+                    loadSection (s.down[k], p->downsampleState[k], l);
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    s.allpassX[k][l] = p->allpassX[k];
+                    s.allpassY[k][l] = p->allpassY[k];
+                }
+                loadSection (s.lowPass, p->lowpassState, l);
+            }
+
+        std::memcpy (storage.storage, st, sizeof (st));
+    }
+
+    static void store (const ColouringLaneState& storage, AnalogBbdProcessor* const* chains) noexcept
+    {
+        State st[(std::size_t) numGroups];
+        std::memcpy (static_cast<void*> (st), storage.storage, sizeof (st));
+
+        for (int lane = 0; lane < 8; ++lane)
+            if (auto* p = chains[lane])
+            {
+                const auto& s = st[lane / width];
+                const auto l = lane % width;
+                for (int k = 0; k < 3; ++k)
+                {
+                    storeSection (s.up[k], p->upsampleState[k], l);
+                    storeSection (s.down[k], p->downsampleState[k], l);
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    p->allpassX[k] = s.allpassX[k][l];
+                    p->allpassY[k] = s.allpassY[k][l];
+                }
+                storeSection (s.lowPass, p->lowpassState, l);
+            }
+    }
+
+    static void loadSection (Section& s, const BiquadState& b, int l) noexcept
+    {
+        s.x1[l] = b.x1;
+        s.x2[l] = b.x2;
+        s.y1[l] = b.y1;
+        s.y2[l] = b.y2;
+    }
+
+    static void storeSection (const Section& s, BiquadState& b, int l) noexcept
+    {
+        b.x1 = s.x1[l];
+        b.x2 = s.x2[l];
+        b.y1 = s.y1[l];
+        b.y2 = s.y2[l];
+    }
+};
+
+// The colouring kernel of one instruction set, as the stage calls it.
+struct ColouringKernelTable
+{
+    int groupWidth;
+    void (*run) (ColouringLaneState&, int groups, const ColouringSettings&, EngineChunk&) noexcept;
+    void (*load) (ColouringLaneState&, AnalogBbdProcessor* const*) noexcept;
+    void (*store) (const ColouringLaneState&, AnalogBbdProcessor* const*) noexcept;
+};
+
+// Plain SSE2 (every x86-64 CPU), and AVX2 with FMA where the CPU has them (null otherwise).
+const ColouringKernelTable& baselineColouringKernel() noexcept;
+const ColouringKernelTable* avx2ColouringKernel() noexcept;
+
+} // namespace Dorvane
