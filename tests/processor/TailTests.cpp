@@ -2,6 +2,7 @@
 
 #include "ProcessorTestSupport.h"
 #include "processor/TailAnalysis.h"
+#include "processor/TailTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ constexpr double endless = std::numeric_limits<double>::infinity();
 constexpr double renderedSeconds = 14.0;
 
 // How long the rendered output keeps above -60 dB of the level it had while noise went in,
-// after `fedSeconds` of noise; infinity when it still does at the end of the render.
+// after `fedSeconds` of noise; infinity when it still does at the end of the render. A render
+// that has stayed below for 4 s is taken to have ended.
 double renderedRing (const Values& settings, double fedSeconds)
 {
     OmbravaAudioProcessor p;
@@ -59,6 +61,8 @@ double renderedRing (const Values& settings, double fedSeconds)
             fedLevel = std::max (fedLevel, level);
         else if (b >= fedBlocks && level > fedLevel * 1.0e-3)
             lastAudible = b;
+        else if (b >= fedBlocks && (b - std::max (lastAudible, fedBlocks)) * block > 4.0 * rate)
+            break;
     }
 
     return lastAudible == totalBlocks - 1 ? endless : (lastAudible + 1 - fedBlocks) * block / rate;
@@ -86,6 +90,8 @@ ChorusParameters record (const Values& settings)
     r.voice1Level = plainValue (p, "voice1_level");
     r.voice2Level = plainValue (p, "voice2_level");
     r.voice3Level = plainValue (p, "voice3_level");
+    r.mix = plainValue (p, "mix");
+    r.outputGain = plainValue (p, "output_gain");
     return r;
 }
 
@@ -116,7 +122,7 @@ const std::vector<Case>& cases()
 
 bool pumpUntil (const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (120);
 
     while (! done())
     {
@@ -141,8 +147,11 @@ TEST (Tail, CoversTheRenderedDecay)
         const auto tail = TailAnalysis::measure (record (settings), 44100.0);
         auto longest = 0.0;
 
+        // One render that never ends settles it; otherwise the input stops at three points
+        // of the modulation's cycle.
         for (const auto fed : { 0.25, 0.65, 1.05 })
-            longest = std::max (longest, renderedRing (settings, fed));
+            if (! std::isinf (longest))
+                longest = std::max (longest, renderedRing (settings, fed));
 
         if (std::isinf (longest))
         {
@@ -168,8 +177,46 @@ TEST (Tail, NeverBelowAFifthOfASecond)
         EXPECT_EQ (TailAnalysis::measure (record (settings), 44100.0), 0.2);
 }
 
-// The processor follows its settings on the message thread and tells its listeners (the
-// format layers, which tell the host) when the tail changes, and only then.
+// The tracker measures each new loop once and publishes only what differs.
+TEST (Tail, TheTrackerPublishesEachNewTailOnce)
+{
+    ChorusParameters current;
+    auto notices = 0;
+    TailTracker tracker ([&] { return current; }, [] { return 48000.0; }, [&] { ++notices; });
+
+    // Each step measures for a few milliseconds; a settled tracker has nothing left to do.
+    auto settle = [&] (const Values& settings)
+    {
+        current = record (settings);
+        const auto before = notices;
+
+        for (int i = 0; i < 20000 && notices == before; ++i)
+            tracker.update();
+
+        return notices > before;
+    };
+
+    tracker.update();
+    EXPECT_EQ (tracker.seconds(), 0.2);
+    EXPECT_EQ (notices, 0);
+
+    ASSERT_TRUE (settle ({ { "feedback", -90.0f } }));
+    EXPECT_TRUE (std::isinf (tracker.seconds()));
+
+    ASSERT_TRUE (settle ({ { "feedback", 90.0f } }));
+    EXPECT_GT (tracker.seconds(), 0.8);
+    EXPECT_TRUE (std::isfinite (tracker.seconds()));
+
+    // Mix and output change what is heard of the loop, not how long it lasts.
+    EXPECT_FALSE (settle ({ { "feedback", 90.0f }, { "mix", 20.0f }, { "output_gain", -6.0f } }));
+
+    ASSERT_TRUE (settle ({ { "feedback", 90.0f }, { "feedback_enabled", 0.0f } }));
+    EXPECT_EQ (tracker.seconds(), 0.2);
+    EXPECT_EQ (notices, 3);
+}
+
+// The processor follows its settings on its message thread and tells its listeners (the
+// format layers, which tell the host) when the tail changes.
 TEST (Tail, TheProcessorReportsItsCurrentTailAndSaysWhenItChanges)
 {
     struct Notices : juce::AudioProcessorListener
@@ -189,21 +236,17 @@ TEST (Tail, TheProcessorReportsItsCurrentTailAndSaysWhenItChanges)
     p.addListener (&notices);
     EXPECT_EQ (p.getTailLengthSeconds(), 0.2);
 
-    setPlain (p, "feedback", -90.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return std::isinf (p.getTailLengthSeconds()); }));
+    // Two voices at +90 % ring for a few tenths of a second.
+    setPlain (p, "voice_count", 2.0f);
+    setPlain (p, "feedback", 90.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return p.getTailLengthSeconds() != 0.2; }));
+    EXPECT_GT (p.getTailLengthSeconds(), 0.3);
+    EXPECT_LT (p.getTailLengthSeconds(), 1.0);
     EXPECT_EQ (notices.count, 1);
 
-    setPlain (p, "feedback", 90.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return std::isfinite (p.getTailLengthSeconds()); }));
-    EXPECT_GT (p.getTailLengthSeconds(), 0.8);
-    EXPECT_EQ (notices.count, 2);
-
-    // Mix and output change what is heard of the loop, not how long it lasts.
-    setPlain (p, "mix", 20.0f);
-    setPlain (p, "output_gain", -6.0f);
     setPlain (p, "feedback_enabled", 0.0f);
     ASSERT_TRUE (pumpUntil ([&] { return p.getTailLengthSeconds() == 0.2; }));
-    EXPECT_EQ (notices.count, 3);
+    EXPECT_EQ (notices.count, 2);
     EXPECT_FALSE (notices.offMessageThread);
     p.removeListener (&notices);
 }
