@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 #include "processor/StateBlob.h"
 
 #include <cmath>
@@ -136,7 +137,7 @@ void OmbravaAudioProcessor::reset()
 
 juce::AudioProcessorEditor* OmbravaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OmbravaAudioProcessorEditor (*this);
 }
 
 bool OmbravaAudioProcessor::hasEditor() const { return true; }

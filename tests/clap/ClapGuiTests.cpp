@@ -1,14 +1,20 @@
 // The editor embedded into a host's X11 window. Needs a display (CTest runs under xvfb-run);
 // without one these tests are skipped, except those about hosts that get no editor.
 
+#include "AudioThreadProbe.h"
 #include "ClapTestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace ClapTest;
 
@@ -259,4 +265,80 @@ TEST (ClapGui, DestroyingThePluginWithItsEditorOpen)
     ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
     ASSERT_TRUE (gui->show (plugin.get()));
     pump (plugin, host, 5);
+}
+
+// A host's audio thread runs blocks with parameter events while the editor is open and the
+// host's main thread pumps it: the editor follows, nothing crashes, and what the audio thread
+// costs is the editor's share of JUCE's change notification alone.
+TEST (ClapGui, TheEditorStaysOpenWhileTheAudioThreadTakesHostEvents)
+{
+    HostWindow parent;
+    if (std::getenv ("DISPLAY") == nullptr || ! parent.isOpen())
+        GTEST_SKIP() << "no X display";
+
+    Host host (fullHost);
+    Plugin plugin (host);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+    ASSERT_TRUE (gui->show (plugin.get()));
+    pump (plugin, host, 5);
+
+    constexpr uint32_t block = 256;
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, block));
+
+    // Event lists made before the audio thread starts, so it allocates nothing of the test's.
+    std::vector<InputEvents> eventLists (2);
+    for (const auto& id : parameterIds())
+    {
+        eventLists[0].addParamValue (hashOf (id), 0.25);
+        eventLists[1].addParamValue (hashOf (id), 0.75);
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    long allocations = 0, locks = 0;
+    std::thread audio ([&]
+    {
+        std::vector<float> left (block, 0.1f), right (block, -0.1f);
+        float* pointers[] = { left.data(), right.data() };
+        clap_audio_buffer_t buffer { pointers, nullptr, 2, 0, 0 };
+        OutputEvents out;
+        out.events.reserve (1024);
+        plugin->start_processing (plugin.get());
+        {
+            const ScopedAudioThreadProbe probe;
+            while (running)
+            {
+                const auto& events = eventLists[(size_t) blocks.load() % 2];
+                const clap_process_t process { 0, block, nullptr, &buffer, &buffer, 1, 1, events.get(), out.get() };
+                plugin->process (plugin.get(), &process);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            allocations = probe.allocations();
+            locks = probe.locks();
+        }
+        plugin->stop_processing (plugin.get());
+    });
+
+    for (int i = 0; i < 200 && blocks.load() < 100; ++i)
+    {
+        pump (plugin, host, 1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    running = false;
+    audio.join();
+    pump (plugin, host, 5);
+
+    std::printf ("%d blocks with all 25 parameters changed: %ld allocations, %ld locks on the audio thread\n",
+                 blocks.load(), allocations, locks);
+    EXPECT_GT (blocks.load(), 0);
+
+    gui->destroy (plugin.get());
+    plugin->deactivate (plugin.get());
 }

@@ -9,6 +9,15 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <thread>
+
+namespace juce
+{
+// JUCE's own dispatch step (Linux): the host's message loop, run by the test.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 // Loads the built OMBRAVA.vst3 the way a DAW does, through JUCE's own VST3 hosting, and checks
 // what the host sees. Nothing of the plug-in's code is linked into this program.
 namespace
@@ -387,5 +396,75 @@ TEST (Vst3Host, NotesTravelInTheHostsState)
     auto* restoredNotes = restored->getChildByName ("UserNotes");
     ASSERT_NE (restoredNotes, nullptr);
     EXPECT_EQ (restoredNotes->getStringAttribute ("text"), notes);
+}
+
+// Xlib's default error handler ends the program; a host answers X errors itself. Without a
+// window manager some window hints draw a harmless error from the server.
+void tolerateXErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
+        if (auto* set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (5);
+    }
+}
+
+// The plug-in's own editor embedded in the host's window, as a DAW opens it, while the audio
+// thread runs with host automation.
+TEST (Vst3Host, EditorOpensAtItsSmallestSizeResizesAndClosesWhileAudioRuns)
+{
+    tolerateXErrors();
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        auto* depth = parameterWithId (*plugin, 95472323u);
+        for (int b = 0; running; ++b)
+        {
+            auto buffer = noise (2, 512, b);
+            if (depth != nullptr)
+                depth->setValueNotifyingHost ((float) (b % 10) / 10.0f);
+            plugin->processBlock (buffer, midi);
+            juce::Thread::sleep (2);
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        runMessageLoopFor (300);
+        EXPECT_EQ (editor->getWidth(), 900);
+        EXPECT_EQ (editor->getHeight(), 540);
+
+        editor->setSize (1244, 672);
+        runMessageLoopFor (200);
+        EXPECT_EQ (editor->getWidth(), 1244);
+        EXPECT_EQ (editor->getHeight(), 672);
+
+        editor.reset();
+        runMessageLoopFor (50);
+    }
+
+    running = false;
+    audio.join();
+    plugin->releaseResources();
 }
 } // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <new>
 #include <pthread.h>
+#include <thread>
 
 // This program replaces the C and C++ allocation functions and the pthread locking functions
 // with counting versions, so a block processed with counting switched on shows every heap
@@ -148,6 +151,12 @@ void operator delete[] (void* p, std::align_val_t) noexcept { operator delete (p
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { operator delete (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { operator delete (p); }
 
+namespace juce
+{
+// JUCE's own dispatch step (Linux), to deliver what the audio thread posted.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace Dorvane::Testing
 {
 namespace
@@ -219,6 +228,95 @@ TEST (ProcessorRealtime, BlocksAllocateNothingAndTakeNoLock)
         EXPECT_EQ (counts.allocations, 0) << s.name;
         EXPECT_EQ (counts.locks, 0) << s.name;
     }
+}
+
+// What the audio thread of a host does with the editor open: host changes to every
+// parameter (applied as JUCE's VST3 layer and the CLAP layer apply them, through the
+// parameter with listener notification), then blocks. The blocks must stay clean; the
+// notification's own cost is JUCE's: each attachment that hears a change from a thread other
+// than the message thread posts one message, unless one is already on its way.
+TEST (ProcessorRealtime, WithTheEditorOpenBlocksStayCleanWhileHostChangesArrive)
+{
+    OmbravaAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    auto buffer = noise (2, 512, 7);
+    juce::MidiBuffer midi;
+    const auto& parameters = p.getParameters();
+
+    const auto onAudioThread = [] (const std::function<void()>& work)
+    {
+        Counts counts;
+        std::thread audio ([&] { counts = countWhile (work); });
+        audio.join();
+        return counts;
+    };
+    const auto hostChangesTo = [&] (float normalised)
+    {
+        return [&parameters, normalised]
+        {
+            for (auto* parameter : parameters)
+                parameter->setValueNotifyingHost (normalised);
+        };
+    };
+    const auto deliverMessages = []
+    {
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+    };
+
+    onAudioThread (hostChangesTo (0.2f)); // one-time work off the count
+    const auto withoutEditor = onAudioThread (hostChangesTo (0.3f));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    deliverMessages();
+    onAudioThread (hostChangesTo (0.7f));
+    deliverMessages();
+
+    const auto firstAfterDelivery = onAudioThread (hostChangesTo (0.6f));
+    const auto whilePending = onAudioThread (hostChangesTo (0.4f));
+    deliverMessages();
+
+    const auto blocks = onAudioThread ([&]
+    {
+        for (int b = 0; b < 20; ++b)
+            p.processBlock (buffer, midi);
+    });
+
+    const auto blocksAfterChanges = onAudioThread ([&]
+    {
+        for (int b = 0; b < 20; ++b)
+        {
+            parameters[b % parameters.size()]->setValueNotifyingHost ((float) (b % 3) * 0.4f);
+            p.processBlock (buffer, midi);
+        }
+    });
+    deliverMessages();
+    p.editorBeingDeleted (editor.get()); // as every format's wrapper does
+    editor.reset();
+
+    const auto numParameters = parameters.size();
+    std::printf ("host changes of all %d parameters on the audio thread:\n"
+                 "  without editor:           %d allocations, %d locks\n"
+                 "  editor open, first change: %d allocations, %d locks\n"
+                 "  editor open, message pending: %d allocations, %d locks\n"
+                 "20 blocks with the editor open: %d allocations, %d locks\n"
+                 "20 blocks, one host change before each: %d allocations, %d locks\n",
+                 numParameters, withoutEditor.allocations, withoutEditor.locks,
+                 firstAfterDelivery.allocations, firstAfterDelivery.locks,
+                 whilePending.allocations, whilePending.locks, blocks.allocations, blocks.locks,
+                 blocksAfterChanges.allocations, blocksAfterChanges.locks);
+
+    EXPECT_EQ (blocks.allocations, 0);
+    EXPECT_EQ (blocks.locks, 0);
+
+    // JUCE's share per bound parameter: its attachment checks for the message thread under
+    // an uncontended mutex, and posts a message (the queue's lock, taken twice around a
+    // one-byte write, and now and then a growth of the queue's array) unless one is already
+    // on its way. Nothing of the project's own code runs there.
+    EXPECT_EQ (whilePending.allocations, withoutEditor.allocations);
+    EXPECT_LE (whilePending.locks - withoutEditor.locks, numParameters);
+    EXPECT_LE (firstAfterDelivery.allocations - withoutEditor.allocations, numParameters);
+    EXPECT_LE (firstAfterDelivery.locks - withoutEditor.locks, 3 * numParameters);
 }
 } // namespace
 } // namespace Dorvane::Testing
