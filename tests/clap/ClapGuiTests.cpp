@@ -281,6 +281,10 @@ TEST (ClapGui, TheEditorStaysOpenWhileTheAudioThreadTakesHostEvents)
     const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
     ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin.get(), &width, &height));
+    EXPECT_EQ (width, 900u); // the editor opens at its smallest size
+    EXPECT_EQ (height, 540u);
     clap_window_t window {};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent.window;
