@@ -73,27 +73,28 @@ struct ColouringKernel
     }
 
     // The soft clip at `factor` times the rate: zero stuffing, interpolation cascade, clip,
-    // decimation cascade, once per pass; the last pass's output is the result.
+    // decimation cascade, once per pass; the last pass's output is the result. Each section
+    // takes all passes in turn before the next section starts: every section still sees its
+    // passes in order, but the passes of one sample no longer wait on each other's whole
+    // cascade, only on the section's own previous output.
+    template <int factor>
     static V saturateOversampled (State& st, const ColouringSettings& c, V x) noexcept
     {
-        V output {};
+        V u[(std::size_t) factor] {};
+        u[0] = x * (float) factor;
 
-        for (int i = 0; i < c.saturationFactor; ++i)
-        {
-            auto u = i == 0 ? x * (float) c.saturationFactor : V {};
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < factor; ++i)
+                u[i] = section (c.saturation.sections[k], st.up[k], u[i]);
 
-            for (int k = 0; k < 3; ++k)
-                u = section (c.saturation.sections[k], st.up[k], u);
+        for (int i = 0; i < factor; ++i)
+            u[i] = softClip (u[i] * c.driveGain) * c.inverseDriveGain;
 
-            u = softClip (u * c.driveGain) * c.inverseDriveGain;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < factor; ++i)
+                u[i] = section (c.saturation.sections[k], st.down[k], u[i]);
 
-            for (int k = 0; k < 3; ++k)
-                u = section (c.saturation.sections[k], st.down[k], u);
-
-            output = u;
-        }
-
-        return output;
+        return u[factor - 1];
     }
 
     static V allPassAndLowPass (State& st, const ColouringSettings& c, V x) noexcept
@@ -121,6 +122,29 @@ struct ColouringKernel
         return y;
     }
 
+    // How a block's samples are driven: not at all, at the base rate, or oversampled.
+    enum class Drive { none, baseRate, twice, fourTimes };
+
+    template <Drive drive>
+    static void runFrames (State& st, const ColouringSettings& c, EngineChunk& chunk, int firstLane) noexcept
+    {
+        for (int f = 0; f < chunk.length; ++f)
+        {
+            V voice;
+            std::memcpy (&voice, chunk.voice[f] + firstLane, sizeof (voice));
+
+            if constexpr (drive == Drive::fourTimes)
+                voice = saturateOversampled<4> (st, c, voice);
+            else if constexpr (drive == Drive::twice)
+                voice = saturateOversampled<2> (st, c, voice);
+            else if constexpr (drive == Drive::baseRate)
+                voice = softClip (voice * c.driveGain) / c.driveGain;
+
+            voice = allPassAndLowPass (st, c, voice);
+            std::memcpy (chunk.voice[f] + firstLane, &voice, sizeof (voice));
+        }
+    }
+
     static void run (ColouringLaneState& storage, int groups, const ColouringSettings& c, EngineChunk& chunk) noexcept
     {
         for (int g = 0; g < groups; ++g)
@@ -130,18 +154,20 @@ struct ColouringKernel
             std::memcpy (static_cast<void*> (&st), storage.storage + g * (int) (sizeof (State) / sizeof (float)), sizeof (State));
             const auto firstLane = width * g;
 
-            for (int f = 0; f < chunk.length; ++f)
+            if (c.oversampled)
             {
-                V voice;
-                std::memcpy (&voice, chunk.voice[f] + firstLane, sizeof (voice));
-
-                if (c.oversampled)
-                    voice = saturateOversampled (st, c, voice);
-                else if (c.driven)
-                    voice = softClip (voice * c.driveGain) / c.driveGain;
-
-                voice = allPassAndLowPass (st, c, voice);
-                std::memcpy (chunk.voice[f] + firstLane, &voice, sizeof (voice));
+                if (c.saturationFactor == 4)
+                    runFrames<Drive::fourTimes> (st, c, chunk, firstLane);
+                else
+                    runFrames<Drive::twice> (st, c, chunk, firstLane);
+            }
+            else if (c.driven)
+            {
+                runFrames<Drive::baseRate> (st, c, chunk, firstLane);
+            }
+            else
+            {
+                runFrames<Drive::none> (st, c, chunk, firstLane);
             }
 
             std::memcpy (storage.storage + g * (int) (sizeof (State) / sizeof (float)), &st, sizeof (State));
