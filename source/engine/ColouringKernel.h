@@ -1,30 +1,12 @@
 #pragma once
 
-#include "AnalogBbdProcessor.h"
+#include "ColouringKernelTable.h"
 #include "EngineChunk.h"
 
 #include <cstring>
 
 namespace Dorvane
 {
-
-// What the colouring of every voice sample shares within one block.
-struct ColouringSettings
-{
-    bool driven = false;
-    bool oversampled = false;
-    int saturationFactor = 2;
-    float driveGain = 1.0f, inverseDriveGain = 1.0f;
-    float allpass = 0.28f;
-    OversamplingDesign saturation;
-    ColourLowPassDesign lowPass;
-};
-
-// Room for the colouring chains' states in vector lanes, whichever width a kernel uses.
-struct alignas (32) ColouringLaneState
-{
-    float storage[288];
-};
 
 // The colouring of the chunk's active chains, side by side in vector lanes of `Ops::width`
 // floats: lanes 0 to 2 the left sides of voices 1 to 3, lanes 3 to 5 their right sides, in
@@ -240,18 +222,5 @@ struct ColouringKernel
         b.y2 = s.y2[l];
     }
 };
-
-// The colouring kernel of one instruction set, as the stage calls it.
-struct ColouringKernelTable
-{
-    int groupWidth;
-    void (*run) (ColouringLaneState&, int groups, const ColouringSettings&, EngineChunk&) noexcept;
-    void (*load) (ColouringLaneState&, AnalogBbdProcessor* const*) noexcept;
-    void (*store) (const ColouringLaneState&, AnalogBbdProcessor* const*) noexcept;
-};
-
-// Plain SSE2 (every x86-64 CPU), and AVX2 with FMA where the CPU has them (null otherwise).
-const ColouringKernelTable& baselineColouringKernel() noexcept;
-const ColouringKernelTable* avx2ColouringKernel() noexcept;
 
 } // namespace Dorvane

@@ -2,43 +2,11 @@
 
 #include <cmath>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace Dorvane
 {
 
 namespace
 {
-    struct BaselineOps
-    {
-        typedef float V __attribute__ ((vector_size (16)));
-        typedef int Mask __attribute__ ((vector_size (16)));
-        static constexpr int width = 4;
-
-        static V mulAdd (V a, V b, V c) noexcept { return a * b + c; }
-        static V mulSub (V a, V b, V c) noexcept { return c - a * b; }
-
-        // With the SSE2 operations themselves where there are some: GCC turns the plain
-        // bit-operation form into a scalar branch per lane.
-        static V select (Mask mask, V a, V b) noexcept
-        {
-           #if defined (__SSE2__)
-            const auto m = (__m128) mask;
-            return (V) _mm_or_ps (_mm_and_ps (m, (__m128) a), _mm_andnot_ps (m, (__m128) b));
-           #else
-            return (V) ((mask & (Mask) a) | (~mask & (Mask) b));
-           #endif
-        }
-    };
-
-    using Kernel = ColouringKernel<BaselineOps>;
-
-    void run (ColouringLaneState& s, int groups, const ColouringSettings& c, EngineChunk& chunk) noexcept { Kernel::run (s, groups, c, chunk); }
-    void load (ColouringLaneState& s, AnalogBbdProcessor* const* chains) noexcept { Kernel::load (s, chains); }
-    void store (const ColouringLaneState& s, AnalogBbdProcessor* const* chains) noexcept { Kernel::store (s, chains); }
-
     int oversamplingFactorFor (const ChorusParameters& p) noexcept
     {
         switch (p.oversampling)
@@ -49,12 +17,6 @@ namespace
             default: return 1;
         }
     }
-}
-
-const ColouringKernelTable& baselineColouringKernel() noexcept
-{
-    static const ColouringKernelTable table { 4, run, load, store };
-    return table;
 }
 
 ColouringStage::ColouringStage() noexcept

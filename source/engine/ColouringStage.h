@@ -2,7 +2,7 @@
 
 #include "AnalogBbdProcessor.h"
 #include "ChorusParameters.h"
-#include "ColouringKernel.h"
+#include "ColouringKernelTable.h"
 #include "EngineChunk.h"
 
 namespace Dorvane

@@ -1,14 +1,12 @@
 #include "FeedbackStage.h"
 
-#include "FastMaths.h"
-
 namespace Dorvane
 {
 
 void FeedbackStage::writeFirst (VoiceLines& lines, float inL, float inR) const noexcept
 {
     float t[2] { state[0], state[1] };
-    FastMaths::apply<FastMaths::Function::tanh> (t, t, 2);
+    maths->tanhs (t, t, 2);
     lines.write (inL + amount * t[0], inR + amount * t[1]);
 }
 
@@ -16,8 +14,8 @@ void FeedbackStage::run (VoiceLines& lines, EngineChunk& chunk, bool hasNext, fl
 {
     const auto n = chunk.length;
     float tanhL[EngineChunk::maxLength], tanhR[EngineChunk::maxLength];
-    FastMaths::apply<FastMaths::Function::tanh> (chunk.wetL, tanhL, n);
-    FastMaths::apply<FastMaths::Function::tanh> (chunk.wetR, tanhR, n);
+    maths->tanhs (chunk.wetL, tanhL, n);
+    maths->tanhs (chunk.wetR, tanhR, n);
 
     for (int f = 0; f + 1 < n; ++f)
         lines.write (chunk.inputL[f + 1] + amount * tanhL[f], chunk.inputR[f + 1] + amount * tanhR[f]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineChunk.h"
+#include "FastMaths.h"
 #include "VoiceLines.h"
 
 namespace Dorvane
@@ -23,6 +24,9 @@ public:
     void run (VoiceLines& lines, EngineChunk& chunk, bool hasNext, float nextL, float nextR) noexcept;
 
     float state[2] {};   // the previous sample's wet output, left and right
+
+    // The tanh kernel of this CPU's instruction set (tests may choose the baseline one).
+    const FastMathsTable* maths = &selectedFastMaths();
 
 private:
     float amount = 0.0f;

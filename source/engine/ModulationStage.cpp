@@ -1,7 +1,6 @@
 #include "ModulationStage.h"
 
 #include "ChorusEngine.h"
-#include "FastMaths.h"
 #include "ModulationShape.h"
 
 #include <algorithm>
@@ -132,11 +131,7 @@ void ModulationStage::classicValues (int lane, int length, float* out) const noe
 
     if (shape == 0)
     {
-        for (int f = 0; f < length; ++f)
-            phase[f] *= 6.2831855f;
-        FastMaths::apply<FastMaths::Function::sinOfTurnAngle> (phase, out, length);
-        for (int f = 0; f < length; ++f)
-            out[f] = 0.5f + 0.5f * out[f];
+        maths->halfSines (phase, out, length);
         return;
     }
 

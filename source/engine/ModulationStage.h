@@ -2,6 +2,7 @@
 
 #include "ChorusParameters.h"
 #include "EngineChunk.h"
+#include "FastMaths.h"
 #include "LfoEngine.h"
 
 namespace Dorvane
@@ -27,6 +28,9 @@ public:
     float smoothedDelta = 0.0f;
     float smoothedOffsetMs = 0.0f;
     bool smoothersReady = false;
+
+    // The sine kernel of this CPU's instruction set (tests may choose the baseline one).
+    const FastMathsTable* maths = &selectedFastMaths();
 
 private:
     void classicValues (int lane, int length, float* out) const noexcept;

@@ -30,8 +30,12 @@ struct ChorusEngineInspector
     static float lastLpfHz (const ChorusEngine& e)              { return e.mix.lastLpfHz; }
 
     // The kernels for the baseline instruction set, even on a CPU with AVX2 and FMA.
-    static void useBaselineKernels (ChorusEngine& e)            { e.colouring.useBaselineKernel(); }
-    static bool usesBaselineKernels (const ChorusEngine& e)     { return e.colouring.usesBaselineKernel(); }
+    static void useBaselineKernels (ChorusEngine& e)
+    {
+        e.colouring.useBaselineKernel();
+        e.modulation.maths = &baselineFastMaths();
+        e.feedback.maths = &baselineFastMaths();
+    }
 };
 
 namespace TestSignals

@@ -25,7 +25,9 @@ public:
     // rendering itself moves when its functions change in their last bit.
     enum class Functions { library, lastBitMoved };
 
-    explicit ReferenceChorus (Functions functions = Functions::library) : maths { functions } {}
+    // `pattern` picks one of many patterns of moved results.
+    explicit ReferenceChorus (Functions functions = Functions::library, unsigned pattern = 0)
+        : maths { functions, pattern * 0x9e3779b9u } {}
 
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;

@@ -78,6 +78,7 @@ void compare (const ComparisonCase& c, KernelPath path)
     ASSERT_EQ (n1, referenceQueue.readStereoSamples (l2, r2, 4096));
     Deviation queued;
     queued.reference = renders.deviation.reference;
+    queued.clipEdge = renders.deviation.clipEdge;
     queued.add (l1, l2, l2, n1);
     queued.add (r1, r2, r2, n1);
     EXPECT_TRUE (queued.acceptable()) << describe (c) << ", " << describe (path) << ", queue: " << queued.describe();
