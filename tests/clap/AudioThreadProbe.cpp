@@ -4,8 +4,23 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+// A sanitizer replaces the allocator and intercepts the locks itself; memory from the C
+// library's allocator would then be released into the sanitizer's. Such builds count nothing.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define OMBRAVA_PROBE_COUNTS 0
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
+  #define OMBRAVA_PROBE_COUNTS 0
+ #endif
+#endif
+
+#ifndef OMBRAVA_PROBE_COUNTS
+ #define OMBRAVA_PROBE_COUNTS 1
+#endif
+
 // The program's own malloc family and mutex lock take precedence over the C library's for every
 // object in the process, the dlopen'ed module included; each call forwards to the C library.
+#if OMBRAVA_PROBE_COUNTS
 extern "C"
 {
 void* __libc_malloc (size_t);
@@ -68,6 +83,14 @@ OMBRAVA_PROBE int pthread_mutex_trylock (pthread_mutex_t* mutex)
 
     return (libraryTryLock != nullptr ? libraryTryLock : libraryFunction ("pthread_mutex_trylock")) (mutex);
 }
+#else
+namespace
+{
+thread_local bool probing = false;
+thread_local long allocationCount = 0;
+thread_local long lockCount = 0;
+} // namespace
+#endif
 
 namespace ClapTest
 {
@@ -79,6 +102,7 @@ ScopedAudioThreadProbe::ScopedAudioThreadProbe()
 }
 
 ScopedAudioThreadProbe::~ScopedAudioThreadProbe() { probing = false; }
+bool ScopedAudioThreadProbe::available() { return OMBRAVA_PROBE_COUNTS != 0; }
 long ScopedAudioThreadProbe::allocations() const { return allocationCount - allocationsAtStart; }
 long ScopedAudioThreadProbe::locks() const { return lockCount - locksAtStart; }
 

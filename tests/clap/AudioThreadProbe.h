@@ -11,6 +11,10 @@ public:
     ScopedAudioThreadProbe();
     ~ScopedAudioThreadProbe();
 
+    // False in a sanitizer build: the sanitizer owns the allocator and the locks there, and
+    // nothing is counted.
+    static bool available();
+
     long allocations() const;
     long locks() const;
 

@@ -248,6 +248,9 @@ TEST_F (ClapProcess, ZeroFramesTakeTheEventsButLeaveTheAudioAlone)
 
 TEST_F (ClapProcess, TheAudioThreadNeitherAllocatesNorWaits)
 {
+    if (! ScopedAudioThreadProbe::available())
+        GTEST_SKIP() << "a sanitizer owns the allocator and the locks in this build";
+
     constexpr int block = 256;
     ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, block));
     ASSERT_TRUE (plugin->start_processing (plugin.get()));
