@@ -89,54 +89,84 @@ void MixStage::beginBlock (const ChorusParameters& p, int voices, double sampleR
 
 bool MixStage::run (EngineChunk& chunk, float* left, float* right) noexcept
 {
-    const auto& hpf = hpfCoefficients;
-    const auto& lpf = lpfCoefficients;
-    auto hs = hpfState;
-    auto ls = lpfState;
-    auto sideX1 = sideHighPass[0], sideY1 = sideHighPass[1];
-    auto nonFinite = 0.0f;
+    const auto n = chunk.length;
 
-    for (int f = 0; f < chunk.length; ++f)
+    // Pan and sum (each sample on its own, so the loop runs on whole vectors).
+    float sumL[EngineChunk::maxLength], sumR[EngineChunk::maxLength];
+    for (int f = 0; f < n; ++f)
     {
-        const auto inL = chunk.inputL[f] = left[f];
-        const auto inR = chunk.inputR[f] = right[f];
-
-        auto sumL = 0.0f, sumR = 0.0f;
+        const auto* v = chunk.voice[f];
+        auto l = 0.0f, r = 0.0f;
         for (int j = 0; j < numVoices; ++j)
         {
-            sumL += panVoiceL[j] * chunk.voice[f][j];
-            sumR += panVoiceR[j] * chunk.voice[f][j + 3];
+            l += panVoiceL[j] * v[j];
+            r += panVoiceR[j] * v[j + 3];
+        }
+        sumL[f] = l;
+        sumR[f] = r;
+    }
+
+    // Tone: the two recursions of each side, sample after sample.
+    float hL[EngineChunk::maxLength], hR[EngineChunk::maxLength];
+    {
+        const auto& hpf = hpfCoefficients;
+        const auto& lpf = lpfCoefficients;
+        auto hs = hpfState;
+        auto ls = lpfState;
+
+        for (int f = 0; f < n; ++f)
+        {
+            const auto hpL = runBiquad (hpf, hs.x1[0], hs.x2[0], hs.y1[0], hs.y2[0], sumL[f]);
+            const auto hpR = runBiquad (hpf, hs.x1[1], hs.x2[1], hs.y1[1], hs.y2[1], sumR[f]);
+            hL[f] = runBiquad (lpf, ls.x1[0], ls.x2[0], ls.y1[0], ls.y2[0], hpL);
+            hR[f] = runBiquad (lpf, ls.x1[1], ls.x2[1], ls.y1[1], ls.y2[1], hpR);
         }
 
-        const auto hpL = runBiquad (hpf, hs.x1[0], hs.x2[0], hs.y1[0], hs.y2[0], sumL);
-        const auto hpR = runBiquad (hpf, hs.x1[1], hs.x2[1], hs.y1[1], hs.y2[1], sumR);
-        const auto hL = runBiquad (lpf, ls.x1[0], ls.x2[0], ls.y1[0], ls.y2[0], hpL);
-        const auto hR = runBiquad (lpf, ls.x1[1], ls.x2[1], ls.y1[1], ls.y2[1], hpR);
+        hpfState = hs;
+        lpfState = ls;
+    }
 
-        const auto mid = (hL + hR) * 0.70710677f;
-        const auto side = (hL - hR) * 0.70710677f;
-        const auto h = sideCoefficient * (sideY1 + side - sideX1);
-        sideX1 = side;
-        sideY1 = h;
-        const auto wetL = (mid + h * width) * 0.70710677f;
-        const auto wetR = (mid - h * width) * 0.70710677f;
+    // Width: the side signal's one-pole high-pass, sample after sample.
+    float sideHigh[EngineChunk::maxLength];
+    {
+        auto x1 = sideHighPass[0], y1 = sideHighPass[1];
+        for (int f = 0; f < n; ++f)
+        {
+            const auto side = (hL[f] - hR[f]) * 0.70710677f;
+            const auto h = sideCoefficient * (y1 + side - x1);
+            x1 = side;
+            y1 = h;
+            sideHigh[f] = h;
+        }
+        sideHighPass[0] = x1;
+        sideHighPass[1] = y1;
+    }
+
+    // Wet, dry, delta and output gain, each sample on its own.
+    auto nonFinite = 0.0f;
+    for (int f = 0; f < n; ++f)
+    {
+        const auto inL = left[f];
+        const auto inR = right[f];
+        chunk.inputL[f] = inL;
+        chunk.inputR[f] = inR;
+
+        const auto mid = (hL[f] + hR[f]) * 0.70710677f;
+        const auto wetL = (mid + sideHigh[f] * width) * 0.70710677f;
+        const auto wetR = (mid - sideHigh[f] * width) * 0.70710677f;
         chunk.wetL[f] = wetL;
         chunk.wetR[f] = wetR;
 
         const auto dryGain = dry * (1.0f - chunk.delta[f]);
         const auto outL = (inL * dryGain + wetL * wet) * outputGain;
         const auto outR = (inR * dryGain + wetR * wet) * outputGain;
-        left[f] = outL;
-        right[f] = outR;
 
         // x - x is 0 for every finite x, so the sum stays 0 unless something went non-finite.
         nonFinite += (wetL - wetL) + (wetR - wetR) + (outL - outL) + (outR - outR);
+        left[f] = outL;
+        right[f] = outR;
     }
 
-    hpfState = hs;
-    lpfState = ls;
-    sideHighPass[0] = sideX1;
-    sideHighPass[1] = sideY1;
     return nonFinite == 0.0f;
 }
 

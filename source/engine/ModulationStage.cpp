@@ -143,64 +143,90 @@ void ModulationStage::blendMatrix (int lane, int length, float* values) const no
 {
     const auto w = weight[lane % 3];
 
+    float matrix[EngineChunk::maxLength];
+    if (shape == 0)
+    {
+        const auto sinT = (double) sinTheta[lane], cosT = (double) cosTheta[lane];
+        for (int f = 0; f < length; ++f)
+            matrix[f] = 0.5f + 0.5f * (float) (sinT * phasorCosAt[f] + cosT * phasorSinAt[f]);
+    }
+    else
+    {
+        for (int f = 0; f < length; ++f)
+            matrix[f] = modulationShape (shape, (float) wrappedSum (matrixPhaseAt[f], matrixShift[lane]));
+    }
+
+    // A sample whose mode amount is 0 keeps its classic value unclamped.
     for (int f = 0; f < length; ++f)
     {
-        const auto mode = modeAt[f];
-        if (mode <= 0.0f)
-            continue;
-
-        const auto matrix = shape == 0
-            ? 0.5f + 0.5f * (float) (sinTheta[lane] * phasorCosAt[f] + cosTheta[lane] * phasorSinAt[f])
-            : modulationShape (shape, (float) wrappedSum (matrixPhaseAt[f], matrixShift[lane]));
-
-        const auto amount = w * mode;
-        values[f] = clampBetween (values[f] * (1.0f - amount) + matrix * amount, 0.0f, 1.0f);
+        const auto amount = w * modeAt[f];
+        const auto blended = clampBetween (values[f] * (1.0f - amount) + matrix[f] * amount, 0.0f, 1.0f);
+        values[f] = modeAt[f] > 0.0f ? blended : values[f];
     }
 }
 
 void ModulationStage::run (EngineChunk& chunk) noexcept
 {
     const auto length = chunk.length;
+
+    // Locals, which the chunk's arrays cannot alias, stay in registers through the loop.
     auto classicPhase = lfo.phase;
-    matrixInChunk = false;
+    auto matrix = matrixPhase;
+    auto mode = smoothedMode, delta = smoothedDelta, offset = smoothedOffsetMs;
+    auto pCos = phasorCos, pSin = phasorSin;
+
+    // The matrix is read only while the mode amount is above 0: not at all in a chunk that
+    // starts and stays in classic mode.
+    matrixInChunk = mode > 0.0f || modeTarget > 0.0f;
+    const auto rotate = shape == 0 && matrixInChunk;
 
     for (int f = 0; f < length; ++f)
     {
         if (LfoEngine::stepPhase (classicPhase, phaseIncrement))
             lfo.drawHeldValues();
 
-        matrixPhase += matrixStep;
-        if (matrixPhase >= 1.0)
-            matrixPhase -= std::floor (matrixPhase);
+        matrix += matrixStep;
+        if (matrix >= 1.0)
+            matrix -= std::floor (matrix);
 
-        smoothTowards (smoothedMode, modeTarget, k);
-        smoothTowards (smoothedDelta, deltaTarget, k);
-        slewTowards (smoothedOffsetMs, offsetTarget);
+        smoothTowards (mode, modeTarget, k);
+        smoothTowards (delta, deltaTarget, k);
+        slewTowards (offset, offsetTarget);
 
         // The phasor is rotated in every sample in which it is read, so its angle stays 2 pi
         // times the matrix phase.
-        if (shape == 0 && smoothedMode > 0.0f)
+        if (rotate && mode > 0.0f)
         {
-            const auto newCos = phasorCos * cosR - phasorSin * sinR;
-            const auto newSin = phasorSin * cosR + phasorCos * sinR;
-            phasorCos = newCos;
-            phasorSin = newSin;
+            const auto newCos = pCos * cosR - pSin * sinR;
+            const auto newSin = pSin * cosR + pCos * sinR;
+            pCos = newCos;
+            pSin = newSin;
         }
 
         // Kept in [0, 1) for the passes that add each side's shift to it.
         classicPhaseAt[f] = classicPhase >= 0.0 && classicPhase < 1.0 ? classicPhase : frac (classicPhase);
-        matrixPhaseAt[f] = matrixPhase >= 0.0 && matrixPhase < 1.0 ? matrixPhase : frac (matrixPhase);
-        phasorCosAt[f] = phasorCos;
-        phasorSinAt[f] = phasorSin;
-        modeAt[f] = smoothedMode;
-        offsetAt[f] = smoothedOffsetMs;
-        chunk.delta[f] = smoothedDelta;
-        matrixInChunk = matrixInChunk || smoothedMode > 0.0f;
+        offsetAt[f] = offset;
+        chunk.delta[f] = delta;
 
-        for (int j = 0; j < 3; ++j)
-            heldAt[f][j] = lfo.sampleHold[j];
+        if (matrixInChunk)
+        {
+            matrixPhaseAt[f] = matrix >= 0.0 && matrix < 1.0 ? matrix : frac (matrix);
+            phasorCosAt[f] = pCos;
+            phasorSinAt[f] = pSin;
+            modeAt[f] = mode;
+        }
+
+        if (shape == 5)
+            for (int j = 0; j < 3; ++j)
+                heldAt[f][j] = lfo.sampleHold[j];
     }
 
+    matrixPhase = matrix;
+    smoothedMode = mode;
+    smoothedDelta = delta;
+    smoothedOffsetMs = offset;
+    phasorCos = pCos;
+    phasorSin = pSin;
     lfo.phase = classicPhase;
 
     for (int lane = 0; lane < EngineChunk::numLanes; ++lane)
