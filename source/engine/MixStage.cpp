@@ -133,7 +133,7 @@ bool MixStage::run (EngineChunk& chunk, float* left, float* right) noexcept
         for (int f = 0; f < n; ++f)
         {
             const auto side = (hL[f] - hR[f]) * 0.70710677f;
-            const auto h = sideCoefficient * (y1 + side - x1);
+            const auto h = sideCoefficient * ((side - x1) + y1);
             x1 = side;
             y1 = h;
             sideHigh[f] = h;

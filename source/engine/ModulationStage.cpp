@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace Dorvane
 {
 
@@ -45,6 +49,24 @@ namespace
     {
         const auto sum = phase + shift;
         return sum >= 1.0 ? sum - 1.0 : sum;
+    }
+
+    // The same for a run of phases, taken as floats, two at a time without a branch.
+    void wrappedSums (const double* phase, double shift, float* out, int count) noexcept
+    {
+        int f = 0;
+       #if defined (__SSE2__)
+        const auto s = _mm_set1_pd (shift);
+        const auto one = _mm_set1_pd (1.0);
+        for (; f + 2 <= count; f += 2)
+        {
+            const auto sum = _mm_add_pd (_mm_loadu_pd (phase + f), s);
+            const auto wrapped = _mm_sub_pd (sum, _mm_and_pd (_mm_cmpge_pd (sum, one), one));
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + f), _mm_cvtpd_ps (wrapped));
+        }
+       #endif
+        for (; f < count; ++f)
+            out[f] = (float) wrappedSum (phase[f], shift);
     }
 }
 
@@ -126,8 +148,7 @@ void ModulationStage::classicValues (int lane, int length, float* out) const noe
     }
 
     float phase[EngineChunk::maxLength];
-    for (int f = 0; f < length; ++f)
-        phase[f] = (float) wrappedSum (classicPhaseAt[f], classicShift[lane]);
+    wrappedSums (classicPhaseAt, classicShift[lane], phase, length);
 
     if (shape == 0)
     {

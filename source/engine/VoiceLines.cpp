@@ -28,14 +28,33 @@ void VoiceLines::read (EngineChunk& chunk, int numVoices, bool cubic) const noex
         const auto* delay = chunk.delay[lane];
 
         // Sample f of the chunk reads relative to a newest sample f slots on; its shortest
-        // delay keeps every slot it reads at or before the newest one written.
-        for (int f = 0; f < chunk.length; ++f)
+        // delay keeps every slot it reads at or before the newest one written. Positions,
+        // fractions and the interpolation run over whole vectors; only the loads go one by one.
+        const auto length = chunk.length;
+        int slot[EngineChunk::maxLength];
+        float t[EngineChunk::maxLength];
+        for (int f = 0; f < length; ++f)
         {
-            const auto D = delay[f];
-            const auto n = (int) D;
-            const auto t = D - (float) n;
-            const auto* at = ring + (newest + f - n);
-            chunk.voice[f][lane] = cubic ? RingRead::cubic (at, 0, t) : RingRead::linear (at, 0, t);
+            const auto n = (int) delay[f];
+            t[f] = delay[f] - (float) n;
+            slot[f] = newest + f - n;
+        }
+
+        if (cubic)
+        {
+            for (int f = 0; f < length; ++f)
+                chunk.voice[f][lane] = RingRead::cubic (ring + slot[f], 0, t[f]);
+        }
+        else
+        {
+            float s0[EngineChunk::maxLength], s1[EngineChunk::maxLength];
+            for (int f = 0; f < length; ++f)
+            {
+                s0[f] = ring[slot[f]];
+                s1[f] = ring[slot[f] - 1];
+            }
+            for (int f = 0; f < length; ++f)
+                chunk.voice[f][lane] = s0[f] + t[f] * (s1[f] - s0[f]);
         }
     }
 }
