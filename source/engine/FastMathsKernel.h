@@ -101,6 +101,14 @@ struct FastMathsKernel
             std::memcpy (out + i + width, &b, sizeof (b));
         }
 
+        for (; i + width <= count; i += width)
+        {
+            V a;
+            std::memcpy (&a, in + i, sizeof (a));
+            a = step (a);
+            std::memcpy (out + i, &a, sizeof (a));
+        }
+
         for (; i < count; i += width)
         {
             V a {};
