@@ -48,6 +48,9 @@ public:
 
     bool isRunning() const noexcept { return running; }
 
+    // Abandons a measurement under way; its answer is never given.
+    void stop() noexcept { running = false; }
+
     // The tail in seconds, infinity for an endless one; valid once advance() answered true.
     double seconds() const noexcept { return result; }
 

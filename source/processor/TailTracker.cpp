@@ -8,6 +8,7 @@ namespace
     // message thread on measuring, so the editor stays smooth while a long tail is measured.
     constexpr int tickMs = 40;
     constexpr double sliceMs = 4.0;
+    constexpr int ticksToHoldStill = 5;
 } // namespace
 
 TailTracker::TailTracker (std::function<ChorusParameters()> readSettingsIn, std::function<double()> readSampleRateIn,
@@ -40,19 +41,35 @@ void TailTracker::update()
 
     // Before the first change there is nothing to measure: the defaults' tail is published.
     if (measuredRate == 0.0)
-        measuredRate = rate;
+        measuredRate = pendingRate = rate;
 
     if (! TailAnalysis::sameLoop (now, measured) || rate != measuredRate)
     {
-        measured = now;
-        measuredRate = rate;
-
         if (TailAnalysis::hasNoFeedback (now))
         {
+            measured = pending = now;
+            measuredRate = pendingRate = rate;
+            analysis.stop();
             publish (TailAnalysis::minimumSeconds);
             return;
         }
 
+        // A loop that is still moving (a knob being dragged, automation) is measured once it
+        // holds still: a measurement begun anew on every tick would cost the message thread of
+        // every such instance without ever finishing.
+        if (! TailAnalysis::sameLoop (now, pending) || rate != pendingRate)
+        {
+            pending = now;
+            pendingRate = rate;
+            stillTicks = 0;
+            return;
+        }
+
+        if (++stillTicks < ticksToHoldStill)
+            return;
+
+        measured = now;
+        measuredRate = rate;
         analysis.start (now, rate);
     }
 

@@ -37,8 +37,9 @@ private:
     std::function<double()> readSampleRate;
     std::function<void()> onChange;
     TailAnalysis analysis;
-    ChorusParameters measured;
-    double measuredRate = 0.0;
+    ChorusParameters measured, pending;
+    double measuredRate = 0.0, pendingRate = 0.0;
+    int stillTicks = 0;
     std::atomic<double> published { TailAnalysis::minimumSeconds };
 
     JUCE_DECLARE_NON_COPYABLE (TailTracker)

@@ -215,6 +215,51 @@ TEST (Tail, TheTrackerPublishesEachNewTailOnce)
     EXPECT_EQ (notices, 3);
 }
 
+// A knob being dragged or automated moves the loop on every tick: nothing is measured (and no
+// message-thread time spent) until it holds still, and a measurement overtaken by a setting
+// without feedback never publishes its stale answer.
+TEST (Tail, TheTrackerWaitsForAMovingLoopToHoldStill)
+{
+    ChorusParameters current;
+    auto notices = 0;
+    TailTracker tracker ([&] { return current; }, [] { return 48000.0; }, [&] { ++notices; });
+
+    const auto sustaining = record ({ { "feedback", -90.0f } });
+    const auto decaying = record ({ { "feedback", -85.0f } });
+    auto busyMs = 0.0;
+
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        current = tick % 2 == 0 ? decaying : sustaining;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        tracker.update();
+        busyMs += juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    EXPECT_LT (busyMs, 20.0);
+    EXPECT_EQ (notices, 0);
+    EXPECT_EQ (tracker.seconds(), 0.2);
+
+    for (int tick = 0; tick < 20000 && notices == 0; ++tick)
+        tracker.update();
+
+    EXPECT_TRUE (std::isinf (tracker.seconds()));
+
+    // A long measurement under way, then the feedback is switched off.
+    current = record ({ { "feedback", 90.0f } });
+
+    for (int tick = 0; tick < 8; ++tick)
+        tracker.update();
+
+    current = record ({ { "feedback", 90.0f }, { "feedback_enabled", 0.0f } });
+
+    for (int tick = 0; tick < 2000; ++tick)
+        tracker.update();
+
+    EXPECT_EQ (tracker.seconds(), 0.2);
+    EXPECT_EQ (notices, 2);
+}
+
 // The processor follows its settings on its message thread and tells its listeners (the
 // format layers, which tell the host) when the tail changes.
 TEST (Tail, TheProcessorReportsItsCurrentTailAndSaysWhenItChanges)
