@@ -27,6 +27,7 @@ ColouringStage::ColouringStage() noexcept
 
 void ColouringStage::prepare (double sampleRate) noexcept
 {
+    designed = false;
     for (int j = 0; j < 3; ++j)
     {
         leftBbd[j].prepare (sampleRate);
@@ -51,15 +52,23 @@ void ColouringStage::beginBlock (const ChorusParameters& p, int numVoices, doubl
 
     const auto factor = oversamplingFactorFor (p);
     auto& c = settings;
-    c.driven = p.bbdDrive > 0.01f;
-    c.oversampled = c.driven && factor != 1;
-    c.saturationFactor = factor == 4 ? 4 : 2;
-    c.driveGain = c.driven ? std::pow (10.0f, p.bbdDrive / 20.0f) : 1.0f;
-    c.inverseDriveGain = 1.0f / c.driveGain;
-    c.allpass = allpassCoefficient (p.bbdModel);
-    c.lowPass = designColourLowPass (p.bbdModel, p.color / 100.0f, sampleRate);
-    if (c.oversampled)
-        c.saturation = designOversamplingFilters (c.saturationFactor);
+
+    // The designs depend on settings alone, which usually stay from block to block.
+    const DesignKey key { p.bbdModel, factor, p.bbdDrive, p.color, sampleRate };
+    if (! (designed && key == lastDesign))
+    {
+        designed = true;
+        lastDesign = key;
+        c.driven = p.bbdDrive > 0.01f;
+        c.oversampled = c.driven && factor != 1;
+        c.saturationFactor = factor == 4 ? 4 : 2;
+        c.driveGain = c.driven ? std::pow (10.0f, p.bbdDrive / 20.0f) : 1.0f;
+        c.inverseDriveGain = 1.0f / c.driveGain;
+        c.allpass = allpassCoefficient (p.bbdModel);
+        c.lowPass = designColourLowPass (p.bbdModel, p.color / 100.0f, sampleRate);
+        if (c.oversampled)
+            c.saturation = designOversamplingFilters (c.saturationFactor);
+    }
 
     auto highestLane = 0;
     for (int lane = 0; lane < 8; ++lane)

@@ -45,6 +45,18 @@ private:
         return lane < 3 ? &leftBbd[lane] : lane < 6 ? &rightBbd[lane - 3] : nullptr;
     }
 
+    // The settings the block's designs were made for (a NaN never equals itself, so it only
+    // costs a fresh design).
+    struct DesignKey
+    {
+        int model, factor;
+        float drive, colour;
+        double sampleRate;
+        bool operator== (const DesignKey&) const = default;
+    };
+
+    bool designed = false;
+    DesignKey lastDesign {};
     const ColouringKernelTable* kernel = nullptr;
     bool colouring = false;
     int groups = 1;

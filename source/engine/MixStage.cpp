@@ -44,6 +44,7 @@ namespace
 
 void MixStage::reset() noexcept
 {
+    gainsMade = false;
     hpfState = {};
     lpfState = {};
     sideHighPass[0] = sideHighPass[1] = 0.0f;
@@ -67,8 +68,16 @@ void MixStage::updateFilters (float hpfHz, float lpfHz, double sampleRate) noexc
 
 void MixStage::beginBlock (const ChorusParameters& p, int voices, double sampleRate) noexcept
 {
-    numVoices = voices;
     updateFilters (p.toneHpf, p.toneLpf, sampleRate);
+
+    // Gains depend on settings alone, which usually stay from block to block.
+    const GainKey key { p.voice1Level, p.voice2Level, p.voice3Level, p.spread, p.mix, p.modWidth, p.outputGain, voices, sampleRate };
+    if (gainsMade && key == lastGains)
+        return;
+
+    gainsMade = true;
+    lastGains = key;
+    numVoices = voices;
 
     const float voiceGain[3] { decibelsToGain (p.voice1Level), decibelsToGain (p.voice2Level), decibelsToGain (p.voice3Level) };
     const auto s = clampBetween (p.spread / 100.0f, 0.0f, 1.0f);

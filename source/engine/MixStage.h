@@ -38,6 +38,18 @@ public:
     float lastHpfHz = -1.0f, lastLpfHz = -1.0f;
 
 private:
+    // The settings the block's gains were made for (a NaN never equals itself, so it only
+    // costs fresh gains).
+    struct GainKey
+    {
+        float voice1, voice2, voice3, spread, mix, width, output;
+        int voices;
+        double sampleRate;
+        bool operator== (const GainKey&) const = default;
+    };
+
+    bool gainsMade = false;
+    GainKey lastGains {};
     int numVoices = 3;
     float panVoiceL[3] {}, panVoiceR[3] {};
     float wet = 0.5f, dry = 0.5f, width = 1.0f, sideCoefficient = 1.0f, outputGain = 1.0f;

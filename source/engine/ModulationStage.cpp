@@ -77,6 +77,7 @@ void ModulationStage::prepare (double sampleRate) noexcept
 
 void ModulationStage::reset() noexcept
 {
+    designed = false;
     lfo.resetPhase();
     matrixPhase = 0.0;
     smoothedMode = smoothedDelta = smoothedOffsetMs = 0.0f;
@@ -93,12 +94,26 @@ void ModulationStage::beginBlock (const ChorusParameters& p, int voices, double 
     const auto P = (double) p.modPhase / 360.0;
     const auto quarterSpread = (double) (s / 4.0f);
 
+    // The phasor is read only while the mode amount is above 0; it is seeded from the
+    // matrix phase at every block start in which it may be read.
+    if (p.mode == 1 || smoothedMode > 0.0f || ! smoothersReady)
+    {
+        phasorCos = std::cos (twoPi * matrixPhase);
+        phasorSin = std::sin (twoPi * matrixPhase);
+    }
+
+    // The rest depends on settings alone, which usually stay from block to block.
+    const DesignKey key { p.rate, p.spread, p.modPhase, p.depth, sampleRate };
+    if (designed && key == lastDesign)
+        return finishBlock (p, sampleRate, lineSize);
+
+    designed = true;
+    lastDesign = key;
+
     phaseIncrement = lfo.phaseIncrement (p.rate);
     matrixStep = 2.0 * (double) p.rate / sampleRate;
     cosR = std::cos (twoPi * matrixStep);
     sinR = std::sin (twoPi * matrixStep);
-    phasorCos = std::cos (twoPi * matrixPhase);
-    phasorSin = std::sin (twoPi * matrixPhase);
 
     for (int lane = 0; lane < EngineChunk::numLanes; ++lane)
     {
@@ -120,10 +135,15 @@ void ModulationStage::beginBlock (const ChorusParameters& p, int voices, double 
         depthMs[j] = ChorusEngine::voiceDepthMs[j] * d;
     }
 
+    k = ChorusEngine::smoothingStep (sampleRate);
+    finishBlock (p, sampleRate, lineSize);
+}
+
+void ModulationStage::finishBlock (const ChorusParameters& p, double sampleRate, int lineSize) noexcept
+{
     modeTarget = p.mode == 1 ? 1.0f : 0.0f;
     deltaTarget = p.delta ? 1.0f : 0.0f;
     offsetTarget = clampBetween (p.modOffset, 0.0f, 20.0f);
-    k = ChorusEngine::smoothingStep (sampleRate);
     samplesPerMs = (float) sampleRate * 0.001f;
     maxDelay = (float) (lineSize - 5);
 

@@ -33,8 +33,21 @@ public:
     const FastMathsTable* maths = &selectedFastMaths();
 
 private:
+    void finishBlock (const ChorusParameters& p, double sampleRate, int lineSize) noexcept;
     void classicValues (int lane, int length, float* out) const noexcept;
     void blendMatrix (int lane, int length, float* values) const noexcept;
+
+    // The settings the block's designs were made for (a NaN never equals itself, so it only
+    // costs a fresh design).
+    struct DesignKey
+    {
+        float rate, spread, phase, depth;
+        double sampleRate;
+        bool operator== (const DesignKey&) const = default;
+    };
+
+    bool designed = false;
+    DesignKey lastDesign {};
 
     // Per block.
     int shape = 0;
