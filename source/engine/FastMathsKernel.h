@@ -25,33 +25,21 @@ struct FastMathsKernel
         return (x + shifter) - shifter;
     }
 
-    // sin x for 0 <= x <= 2 pi + a little.
+    // sin x for 0 <= x <= 2 pi + a little, by its odd series (to x^15) on [-pi/2, pi/2]
+    // after folding: sin x = sin (pi - x) = sin (x - 2 pi). Each fold subtracts from a
+    // constant within a factor of two of x, which is exact, and then the constant's remainder.
     static V sinOfTurnAngle (V x) noexcept
     {
-        // x = k pi/2 + r with |r| <= pi/4; pi/2 in three parts so that k times the first is exact.
-        const auto k = nearest (x * 0.63661977f);
-        const auto r = Ops::mulSub (k, splat (7.5497894158615964e-8f),
-                                    Ops::mulSub (k, splat (4.8375129699707031e-4f), Ops::mulSub (k, splat (1.5703125f), x)));
-        const auto r2 = r * r;
+        const auto nearPi = (x > 1.5707964f) & (x <= 4.712389f);
+        const auto nearTwoPi = x > 4.712389f;
+        const auto y = Ops::select (nearPi, (3.1415927f - x) - 8.7422777e-8f,
+                                    Ops::select (nearTwoPi, (x - 6.2831855f) + 1.7484555e-7f, x));
+        const auto y2 = y * y;
 
-        auto s = splat (2.7557319e-6f);
-        s = Ops::mulAdd (s, r2, splat (-1.9841270e-4f));
-        s = Ops::mulAdd (s, r2, splat (8.3333338e-3f));
-        s = Ops::mulAdd (s, r2, splat (-1.6666667e-1f));
-        s = Ops::mulAdd (r * r2, s, r);
-
-        auto c = splat (-2.7557319e-7f);
-        c = Ops::mulAdd (c, r2, splat (2.4801587e-5f));
-        c = Ops::mulAdd (c, r2, splat (-1.3888889e-3f));
-        c = Ops::mulAdd (c, r2, splat (4.1666668e-2f));
-        c = Ops::mulAdd (c, r2, splat (-0.5f));
-        c = Ops::mulAdd (c, r2, splat (1.0f));
-
-        // Quadrant k mod 4: 0 sin r, 1 cos r, 2 -sin r, 3 -cos r (k is 0 to 4 here).
-        const auto odd = (k == 1.0f) | (k == 3.0f);
-        const auto negative = (k == 2.0f) | (k == 3.0f);
-        const auto v = Ops::select (odd, c, s);
-        return Ops::select (negative, -v, v);
+        auto s = splat (-7.6471637e-13f);
+        for (const auto c : { 1.6059044e-10f, -2.5052108e-8f, 2.7557319e-6f, -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f })
+            s = Ops::mulAdd (s, y2, splat (c));
+        return Ops::mulAdd (y * y2, s, y);
     }
 
     // tanh x for any finite x. Below |x| = 1/2 by its odd series (to x^17), which stays within
