@@ -1,5 +1,6 @@
 #include "ColouringStage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Dorvane
@@ -28,6 +29,7 @@ ColouringStage::ColouringStage() noexcept
 void ColouringStage::prepare (double sampleRate) noexcept
 {
     designed = false;
+    lanesInSync = false;
     for (int j = 0; j < 3; ++j)
     {
         leftBbd[j].prepare (sampleRate);
@@ -37,6 +39,7 @@ void ColouringStage::prepare (double sampleRate) noexcept
 
 void ColouringStage::reset() noexcept
 {
+    lanesInSync = false;
     for (int j = 0; j < 3; ++j)
     {
         leftBbd[j].reset();
@@ -87,6 +90,7 @@ void ColouringStage::beginBlock (const ChorusParameters& p, int numVoices, doubl
                 for (auto& st : bbd->upsampleState)   st = {};
                 for (auto& st : bbd->downsampleState) st = {};
                 bbd->oversamplingFactor = c.saturationFactor;
+                lanesInSync = false;
             }
         }
         else
@@ -97,7 +101,11 @@ void ColouringStage::beginBlock (const ChorusParameters& p, int numVoices, doubl
 
     // Only the groups that hold an active chain run (one voice: lanes 0 and 3).
     groups = highestLane / kernel->groupWidth + 1;
-    kernel->load (lanes, activeChains);
+
+    // The lanes still hold what the last block stored, unless a chain changed since.
+    const auto sameChains = std::equal (activeChains, activeChains + 8, syncedChains);
+    if (! (lanesInSync && sameChains && kernel == syncedKernel))
+        kernel->load (lanes, activeChains);
 }
 
 void ColouringStage::run (EngineChunk& chunk) noexcept
@@ -107,8 +115,13 @@ void ColouringStage::run (EngineChunk& chunk) noexcept
 
 void ColouringStage::endBlock() noexcept
 {
-    if (colouring)
-        kernel->store (lanes, activeChains);
+    if (! colouring)
+        return;
+
+    kernel->store (lanes, activeChains);
+    lanesInSync = true;
+    syncedKernel = kernel;
+    std::copy (activeChains, activeChains + 8, syncedChains);
 }
 
 } // namespace Dorvane

@@ -63,6 +63,11 @@ private:
     ColouringSettings settings;
     AnalogBbdProcessor* activeChains[8] {};
     ColouringLaneState lanes;
+
+    // Whether `lanes` holds exactly what the last block stored into these chains.
+    bool lanesInSync = false;
+    const ColouringKernelTable* syncedKernel = nullptr;
+    AnalogBbdProcessor* syncedChains[8] {};
 };
 
 } // namespace Dorvane
