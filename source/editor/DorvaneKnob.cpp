@@ -27,6 +27,14 @@ juce::String truncated (double v) { return juce::String ((juce::int64) std::trun
 
 juce::Font titleFont (float height) { return juce::Font ("Segoe UI", height, juce::Font::plain); }
 juce::Font valueFont (float height) { return juce::Font ("Segoe UI Semibold", height, juce::Font::plain); }
+
+// A text row keeps its designed height while its font fits in it. The fonts grow with the knob
+// faster than the rows' design allows, so on a large knob the row grows just as far as its font
+// needs, lest the letters be cut off; the dial gives up the difference.
+int rowHeight (int designed, const juce::Font& font)
+{
+    return std::max (designed, (int) std::ceil (font.getHeight()));
+}
 } // namespace
 
 DorvaneKnob::DorvaneKnob (const juce::String& title, KnobFormat formatToUse, bool isHero, bool bipolar)
@@ -122,21 +130,21 @@ void DorvaneKnob::resized()
 {
     const auto w = getWidth(), h = getHeight();
 
+    const auto s = std::clamp ((float) h / (hero ? 194.0f : 120.0f), 0.78f, 1.35f);
+    titleLabel.setFont (titleFont (std::max (13.5f, (hero ? 18.0f : 16.0f) * s)));
+    valueLabel.setFont (valueFont (std::max (14.5f, (hero ? 19.5f : 17.0f) * s)));
+
     const bool titled = titleLabel.getText().isNotEmpty();
-    const auto titleH = titled ? (hero ? 22 : 19) : 0;
+    const auto titleH = titled ? rowHeight (hero ? 22 : 19, titleLabel.getFont()) : 0;
     titleLabel.setVisible (titled);
     titleLabel.setBounds (0, 0, w, titleH);
 
-    const auto valueH = hero ? 25 : 21;
+    const auto valueH = rowHeight (hero ? 25 : 21, valueLabel.getFont());
     valueLabel.setBounds (0, h - valueH, w, valueH);
 
     const auto avail = h - titleH - valueH;
     const auto side = std::min (avail, w);
     slider.setBounds ((w - side) / 2, titleH + (avail - side) / 2, side, side);
-
-    const auto s = std::clamp ((float) h / (hero ? 194.0f : 120.0f), 0.78f, 1.35f);
-    titleLabel.setFont (titleFont (std::max (13.5f, (hero ? 18.0f : 16.0f) * s)));
-    valueLabel.setFont (valueFont (std::max (14.5f, (hero ? 19.5f : 17.0f) * s)));
 }
 
 } // namespace Dorvane

@@ -90,9 +90,13 @@ TEST (DorvaneKnob, LayoutAndFontsScaleWithTheKnobHeight)
         { "Depth",  false, 104, 124, R (0, 0, 104, 19), R (0, 103, 104, 21), R (10, 19, 84, 84),   16.5333f, 17.5667f },
         { "Output", true,  176, 202, R (0, 0, 176, 22), R (0, 177, 176, 25), R (10, 22, 155, 155), 18.7423f, 20.3041f },
         { "",       false, 116, 114, R (0, 0, 116, 0),  R (0, 93, 116, 21),  R (11, 0, 93, 93),    15.2000f, 16.1500f },
-        { "Rate",   false, 60,  150, R (0, 0, 60, 19),  R (0, 129, 60, 21),  R (0, 44, 60, 60),    20.0000f, 21.2500f },
         { "Rate",   false, 60,  60,  R (0, 0, 60, 19),  R (0, 39, 60, 21),   R (20, 19, 20, 20),   13.5f,    14.5f },
-        { "Rate",   false, 300, 300, R (0, 0, 300, 19), R (0, 279, 300, 21), R (20, 19, 260, 260), 21.6f,    22.95f },
+        // Past a scale of about 1.19 the fonts are taller than the rows' usual 19 / 21 (22 / 25
+        // on a hero knob) and would be cut off at the bottom, so each row grows to the whole
+        // font height, rounded up, and the dial's band shrinks by as much.
+        { "Rate",   false, 60,  150, R (0, 0, 60, 20),  R (0, 128, 60, 22),  R (0, 44, 60, 60),    20.0000f, 21.2500f },
+        { "Rate",   false, 300, 300, R (0, 0, 300, 22), R (0, 277, 300, 23), R (22, 22, 255, 255), 21.6f,    22.95f },
+        { "Output", true,  176, 262, R (0, 0, 176, 25), R (0, 235, 176, 27), R (0, 42, 176, 176),  24.3f,    26.325f },
     };
     for (const auto& c : cases)
     {
