@@ -179,6 +179,11 @@ private:
 
     EditorChangeQueue editorChanges;
 
+    // Where each parameter's latest gesture stands, as sent to the host; only the sender
+    // (process or flush, never both at once) touches it.
+    enum class GestureState : uint8_t { none, open, changed };
+    std::vector<GestureState> gestureStates;   // host order
+
     // The threads applying host values right now: the listener ignores changes that come
     // from them, so host values are never echoed back.
     HostChangeMarks hostChanges;

@@ -58,6 +58,7 @@ void ClapJuceWrapper::buildParameterTable()
         params.push_back ({ parameter, clapIdFor (*parameter), parameter->getParameterIndex() });
 
     paramsById = params;
+    gestureStates.assign (params.size(), GestureState::none);
     std::sort (paramsById.begin(), paramsById.end(), [] (const auto& a, const auto& b) { return a.id < b.id; });
 }
 

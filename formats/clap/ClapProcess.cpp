@@ -135,12 +135,15 @@ void ClapJuceWrapper::sendEditorChanges (const clap_output_events_t* out) noexce
     if (out == nullptr || out->try_push == nullptr)
         return;
 
-    editorChanges.drain ([this, out] (const EditorChangeQueue::Change& change)
+    bool somethingCompleted = false;
+
+    editorChanges.drain ([this, out, &somethingCompleted] (const EditorChangeQueue::Change& change)
     {
         if (change.parameterIndex < 0 || change.parameterIndex >= (int) params.size())
             return true; // not a parameter the host knows: drop it
 
         const auto& entry = params[(size_t) change.parameterIndex];
+        auto& gesture = gestureStates[(size_t) change.parameterIndex];
 
         if (change.kind == EditorChangeQueue::Kind::value)
         {
@@ -153,16 +156,46 @@ void ClapJuceWrapper::sendEditorChanges (const clap_output_events_t* out) noexce
             event.channel = -1;
             event.key = -1;
             event.value = (double) change.value;
-            return out->try_push (out, &event.header);
+
+            if (! out->try_push (out, &event.header))
+                return false;
+
+            // Inside a gesture the change is complete only when the gesture ends.
+            if (gesture == GestureState::none)
+                somethingCompleted = true;
+            else
+                gesture = GestureState::changed;
+
+            return true;
         }
 
+        const auto begins = change.kind == EditorChangeQueue::Kind::gestureBegin;
         clap_event_param_gesture_t event {};
-        event.header = headerFor (sizeof (event), change.kind == EditorChangeQueue::Kind::gestureBegin
-                                                      ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                      : CLAP_EVENT_PARAM_GESTURE_END);
+        event.header = headerFor (sizeof (event), begins ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END);
         event.param_id = entry.id;
-        return out->try_push (out, &event.header);
+
+        if (! out->try_push (out, &event.header))
+            return false;
+
+        // A knob pressed and let go without moving changed nothing.
+        if (! begins && gesture == GestureState::changed)
+            somethingCompleted = true;
+
+        gesture = begins ? GestureState::open : GestureState::none;
+        return true;
     });
+
+    // A host need not count the plug-in's own parameter events as an edit of the project (some
+    // leave "Save" disabled), so each finished change is reported as one. That report is a
+    // main-thread call: the host is asked for its callback, and all changes finished before it
+    // comes make a single report.
+    if (somethingCompleted)
+    {
+        pendingStateDirty = true;
+
+        if (host.request_callback != nullptr)
+            host.request_callback (&host);
+    }
 }
 
 } // namespace Dorvane

@@ -186,9 +186,10 @@ bool waitFor (const std::atomic<bool>& flag)
     return true;
 }
 
-std::vector<uint8_t> stateWith (const std::vector<std::pair<const char*, float>>& plainValues)
+std::vector<uint8_t> stateWith (const std::vector<std::pair<const char*, float>>& plainValues, const char* notes = "")
 {
     Dorvane::OmbravaAudioProcessor source;
+    source.setUserNotes (notes);
 
     for (const auto& [id, value] : plainValues)
     {
@@ -364,5 +365,118 @@ TEST_F (ClapEditorChanges, LoadsRacingHostEventsNeverEchoAndNeverSilenceTheEdito
     wrapper->paramsFlush (nullptr, &editorOut.list);
     ASSERT_EQ (editorOut.events.size(), 1u);
     EXPECT_EQ (editorOut.events[0].id, idOf ("mix"));
+    wrapper->deactivate();
+}
+
+namespace
+{
+// One block on a thread of its own, as the host's audio thread runs it.
+void processOnAudioThread (Dorvane::ClapJuceWrapper& wrapper, const clap_input_events_t& in, Outbox& out)
+{
+    std::thread audio ([&]
+    {
+        float left[64] {}, right[64] {};
+        float* channels[] = { left, right };
+        clap_audio_buffer_t buffer { channels, nullptr, 2, 0, 0 };
+        const clap_process_t block { 0, 64, nullptr, &buffer, &buffer, 1, 1, &in, &out.list };
+        wrapper.process (&block);
+    });
+    audio.join();
+}
+} // namespace
+
+// Hosts save only a project they know to be modified: what the plug-in changed itself marks
+// it, once the change is complete, and always from the host's main thread.
+TEST_F (ClapEditorChanges, AKnobTurnMarksTheProjectModifiedOnceFromTheMainThread)
+{
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 64));
+    ASSERT_TRUE (wrapper->startProcessing());
+    const auto mainThread = std::this_thread::get_id();
+    Inbox none;
+    Outbox out;
+
+    // The drag spans blocks: while the knob is still held, the project is not yet marked.
+    auto& depth = parameter ("depth");
+    depth.beginChangeGesture();
+    depth.setValueNotifyingHost (0.2f);
+    depth.setValueNotifyingHost (0.3f);
+    processOnAudioThread (*wrapper, none.list, out);
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 0);
+
+    depth.setValueNotifyingHost (0.4f);
+    depth.endChangeGesture();
+    const auto callbacksBefore = callbackRequests;
+    processOnAudioThread (*wrapper, none.list, out);
+    EXPECT_EQ (dirtyMarks, 0) << "marked from the audio thread";
+    EXPECT_GT (callbackRequests, callbacksBefore);
+
+    wrapper->onMainThread();
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 1);
+    EXPECT_EQ (dirtyMarkThreads, std::vector<std::thread::id> { mainThread });
+    EXPECT_EQ (out.events.size(), 5u);
+
+    // A knob pressed and let go without moving changed nothing.
+    depth.beginChangeGesture();
+    depth.endChangeGesture();
+    processOnAudioThread (*wrapper, none.list, out);
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 1);
+
+    wrapper->stopProcessing();
+    wrapper->deactivate();
+}
+
+// A preset, an A/B switch or a reset moves many parameters at once, without gestures: the
+// host hears of the whole burst once, whether it collects it by flush or by process.
+TEST_F (ClapEditorChanges, ABurstOfPluginChangesMarksTheProjectOnce)
+{
+    auto& presets = dynamic_cast<Dorvane::OmbravaAudioProcessor&> (wrapper->getProcessor()).presetManager;
+    ASSERT_GT (presets.getNumPresets(), 1);
+
+    presets.loadPreset (1);
+    Outbox out;
+    wrapper->paramsFlush (nullptr, &out.list);
+    EXPECT_GT (out.events.size(), 1u);
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 1);
+
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 64));
+    ASSERT_TRUE (wrapper->startProcessing());
+    presets.toggleAB();
+    presets.loadPreset (2);
+    Inbox none;
+    processOnAudioThread (*wrapper, none.list, out);
+    wrapper->onMainThread();
+    EXPECT_EQ (dirtyMarks, 2);
+    wrapper->stopProcessing();
+    wrapper->deactivate();
+}
+
+// The host's own values (automation, a saved project being opened) are not edits.
+TEST_F (ClapEditorChanges, HostValuesAndStateLoadsLeaveTheProjectUnmarked)
+{
+    ASSERT_TRUE (wrapper->activate (48000.0, 1, 64));
+    ASSERT_TRUE (wrapper->startProcessing());
+
+    Inbox in;
+    in.add (idOf ("rate"), 0.6);
+    in.add (idOf ("mix"), 0.1);
+    Outbox out;
+    processOnAudioThread (*wrapper, in.list, out);
+    wrapper->stopProcessing();
+
+    Inbox flushed;
+    flushed.add (idOf ("depth"), 0.9);
+    wrapper->paramsFlush (&flushed.list, &out.list);
+
+    EXPECT_TRUE (loadState (*wrapper, stateWith ({ { "rate", 3.0f }, { "depth", 20.0f } }, "kept")));
+    EXPECT_EQ (dynamic_cast<Dorvane::OmbravaAudioProcessor&> (wrapper->getProcessor()).getUserNotes(), "kept");
+
+    wrapper->paramsFlush (nullptr, &out.list);
+    wrapper->onMainThread();
+    EXPECT_TRUE (out.events.empty());
+    EXPECT_EQ (dirtyMarks, 0);
     wrapper->deactivate();
 }

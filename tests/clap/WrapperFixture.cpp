@@ -8,7 +8,12 @@ WrapperFixture::WrapperFixture()
     {
         static_cast<WrapperFixture*> (h->host_data)->rescans.push_back (flags);
     };
-    hostState.mark_dirty = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->dirtyMarks; };
+    hostState.mark_dirty = [] (const clap_host_t* h)
+    {
+        auto& self = *static_cast<WrapperFixture*> (h->host_data);
+        ++self.dirtyMarks;
+        self.dirtyMarkThreads.push_back (std::this_thread::get_id());
+    };
     hostParams.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
     hostParams.request_flush = [] (const clap_host_t* h) { ++static_cast<WrapperFixture*> (h->host_data)->flushRequests; };
 

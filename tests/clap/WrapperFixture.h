@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 class WrapperFixture : public ::testing::Test
@@ -21,6 +22,7 @@ protected:
     int callbackRequests = 0;
     int restartRequests = 0;
     int dirtyMarks = 0;
+    std::vector<std::thread::id> dirtyMarkThreads;
     std::vector<clap_param_rescan_flags> rescans;
     clap_host_t host {};
     clap_host_params_t hostParams {};
