@@ -3,6 +3,7 @@
 #include "ChorusEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Dorvane
@@ -13,18 +14,6 @@ namespace
     float clampBetween (float x, float low, float high) noexcept { return std::min (high, std::max (low, x)); }
 
     float decibelsToGain (float dB) noexcept { return std::pow (10.0f, dB / 20.0f); }
-
-    // The previous output enters last, so each sample waits on the last one for one multiply
-    // and one subtraction only.
-    float runBiquad (const BiquadCoefficients& c, float& x1, float& x2, float& y1, float& y2, float x) noexcept
-    {
-        const auto y = ((c.b0 * x + c.b1 * x1) + (c.b2 * x2 - c.a2 * y2)) - c.a1 * y1;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
 
     BiquadCoefficients design (float f, double sampleRate, bool highPass) noexcept
     {
@@ -115,40 +104,51 @@ bool MixStage::run (EngineChunk& chunk, float* left, float* right) noexcept
         sumR[f] = r;
     }
 
-    // Tone: the two recursions of each side, sample after sample.
-    float hL[EngineChunk::maxLength], hR[EngineChunk::maxLength];
+    // Tone and width, sample after sample: the two sides' high-pass and low-pass run side by
+    // side in one vector (lanes 0 and 1), then the side signal's one-pole high-pass.
+    float hL[EngineChunk::maxLength], hR[EngineChunk::maxLength], sideHigh[EngineChunk::maxLength];
     {
-        const auto& hpf = hpfCoefficients;
-        const auto& lpf = lpfCoefficients;
-        auto hs = hpfState;
-        auto ls = lpfState;
+        typedef float Pair __attribute__ ((vector_size (16)));
+        const auto coefficients = [] (const BiquadCoefficients& c)
+        {
+            return std::array<Pair, 5> { Pair {} + c.b0, Pair {} + c.b1, Pair {} + c.b2, Pair {} + c.a1, Pair {} + c.a2 };
+        };
+        const auto hp = coefficients (hpfCoefficients);
+        const auto lp = coefficients (lpfCoefficients);
+
+        Pair hx1 { hpfState.x1[0], hpfState.x1[1] }, hx2 { hpfState.x2[0], hpfState.x2[1] };
+        Pair hy1 { hpfState.y1[0], hpfState.y1[1] }, hy2 { hpfState.y2[0], hpfState.y2[1] };
+        Pair lx1 { lpfState.x1[0], lpfState.x1[1] }, lx2 { lpfState.x2[0], lpfState.x2[1] };
+        Pair ly1 { lpfState.y1[0], lpfState.y1[1] }, ly2 { lpfState.y2[0], lpfState.y2[1] };
+        auto sx1 = sideHighPass[0], sy1 = sideHighPass[1];
 
         for (int f = 0; f < n; ++f)
         {
-            const auto hpL = runBiquad (hpf, hs.x1[0], hs.x2[0], hs.y1[0], hs.y2[0], sumL[f]);
-            const auto hpR = runBiquad (hpf, hs.x1[1], hs.x2[1], hs.y1[1], hs.y2[1], sumR[f]);
-            hL[f] = runBiquad (lpf, ls.x1[0], ls.x2[0], ls.y1[0], ls.y2[0], hpL);
-            hR[f] = runBiquad (lpf, ls.x1[1], ls.x2[1], ls.y1[1], ls.y2[1], hpR);
-        }
+            // The previous output enters last, so each sample waits on the last one for one
+            // multiply and one subtraction only.
+            const Pair x { sumL[f], sumR[f] };
+            const auto hy = ((hp[0] * x + hp[1] * hx1) + (hp[2] * hx2 - hp[4] * hy2)) - hp[3] * hy1;
+            hx2 = hx1; hx1 = x; hy2 = hy1; hy1 = hy;
+            const auto ly = ((lp[0] * hy + lp[1] * lx1) + (lp[2] * lx2 - lp[4] * ly2)) - lp[3] * ly1;
+            lx2 = lx1; lx1 = hy; ly2 = ly1; ly1 = ly;
 
-        hpfState = hs;
-        lpfState = ls;
-    }
+            hL[f] = ly[0];
+            hR[f] = ly[1];
 
-    // Width: the side signal's one-pole high-pass, sample after sample.
-    float sideHigh[EngineChunk::maxLength];
-    {
-        auto x1 = sideHighPass[0], y1 = sideHighPass[1];
-        for (int f = 0; f < n; ++f)
-        {
-            const auto side = (hL[f] - hR[f]) * 0.70710677f;
-            const auto h = sideCoefficient * ((side - x1) + y1);
-            x1 = side;
-            y1 = h;
+            const auto side = (ly[0] - ly[1]) * 0.70710677f;
+            const auto h = sideCoefficient * ((side - sx1) + sy1);
+            sx1 = side;
+            sy1 = h;
             sideHigh[f] = h;
         }
-        sideHighPass[0] = x1;
-        sideHighPass[1] = y1;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            hpfState.x1[ch] = hx1[ch]; hpfState.x2[ch] = hx2[ch]; hpfState.y1[ch] = hy1[ch]; hpfState.y2[ch] = hy2[ch];
+            lpfState.x1[ch] = lx1[ch]; lpfState.x2[ch] = lx2[ch]; lpfState.y1[ch] = ly1[ch]; lpfState.y2[ch] = ly2[ch];
+        }
+        sideHighPass[0] = sx1;
+        sideHighPass[1] = sy1;
     }
 
     // Wet, dry, delta and output gain, each sample on its own.
