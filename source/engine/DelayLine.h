@@ -11,12 +11,16 @@ namespace Dorvane
 // second copy, and the sample written k samples ago is newest[-k].
 namespace RingRead
 {
+    // The linear interpolation between the sample n ago (s0) and the one before it (s1).
+    inline float between (float s0, float s1, float t) noexcept
+    {
+        return s0 + t * (s1 - s0);
+    }
+
     // Reads at a fractional delay n + t already clamped to [0, size - 5].
     inline float linear (const float* newest, int n, float t) noexcept
     {
-        const auto s0 = newest[-n];
-        const auto s1 = newest[-n - 1];
-        return s0 + t * (s1 - s0);
+        return between (newest[-n], newest[-n - 1], t);
     }
 
     // Four-point Catmull-Rom around the same point.

@@ -54,7 +54,7 @@ void VoiceLines::read (EngineChunk& chunk, int numVoices, bool cubic) const noex
                 s1[f] = ring[slot[f] - 1];
             }
             for (int f = 0; f < length; ++f)
-                chunk.voice[f][lane] = s0[f] + t[f] * (s1[f] - s0[f]);
+                chunk.voice[f][lane] = RingRead::between (s0[f], s1[f], t[f]);
         }
     }
 }
