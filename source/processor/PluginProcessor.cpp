@@ -12,6 +12,17 @@ namespace
     constexpr const char* notesTag = "UserNotes";
     constexpr const char* notesAttribute = "text";
 
+    // The first child of this name in any case. JUCE's getChildByName matches the same, but
+    // asserts on every match that differs in case.
+    juce::XmlElement* childNamedIgnoringCase (const juce::XmlElement& parent, const char* name)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (name))
+                return child;
+
+        return nullptr;
+    }
+
     juce::String cutNotes (const juce::String& text)
     {
         // Characters, not bytes: a note in any script keeps its first 2000 letters whole.
@@ -176,7 +187,7 @@ void OmbravaAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     juce::String newNotes;
 
-    if (auto* notesElement = xml->getChildByName (notesTag))
+    if (auto* notesElement = childNamedIgnoringCase (*xml, notesTag))
     {
         newNotes = cutNotes (notesElement->getStringAttribute (notesAttribute));
         // The notes are not a parameter: the tree must never hold them, or each save would add one.

@@ -366,11 +366,18 @@ bool hasOnlyAttributes (const juce::XmlElement& element, std::initializer_list<c
     return true;
 }
 
+// Names are matched ignoring case. JUCE's hasTagName does so too, but asserts on every match
+// that differs in case, so a debug build would stop on a state it should simply load.
+bool hasNameIgnoringCase (const juce::XmlElement& element, const char* name)
+{
+    return element.getTagName().equalsIgnoreCase (name);
+}
+
 // The parsed tree holds nothing that the parameter tree would keep and write again, so a
 // restored state saves back as it was loaded.
 bool holdsOnlyWhatTheProcessorWrites (const juce::XmlElement& root)
 {
-    if (! root.hasTagName ("Parameters") || root.getNumAttributes() != 0)
+    if (! hasNameIgnoringCase (root, "Parameters") || root.getNumAttributes() != 0)
         return false;
 
     juce::StringArray ids;
@@ -394,7 +401,7 @@ bool holdsOnlyWhatTheProcessorWrites (const juce::XmlElement& root)
 
             ids.add (id);
         }
-        else if (child->hasTagName ("UserNotes"))
+        else if (hasNameIgnoringCase (*child, "UserNotes"))
         {
             if (hasNotes || ! hasOnlyAttributes (*child, { "text" }))
                 return false;

@@ -104,7 +104,8 @@ namespace
     {
         auto& source = *static_cast<ReadSource*> (s->ctx);
         const auto n = std::min ({ size, source.chunk, (uint64_t) (source.bytes.size() - source.position) });
-        std::memcpy (data, source.bytes.data() + source.position, n);
+        if (n > 0)
+            std::memcpy (data, source.bytes.data() + source.position, n);
         source.position += n;
         return (int64_t) n;
     }
