@@ -16,6 +16,10 @@ endif()
 if(OMBRAVA_SANITIZER_FLAGS)
     add_compile_options(${OMBRAVA_SANITIZER_FLAGS} -fno-omit-frame-pointer)
     add_link_options(${OMBRAVA_SANITIZER_FLAGS})
+    # Still a Debug build (JUCE's assertions and debug checks), but optimised a little, as the
+    # sanitizers recommend: unoptimised, the runs that render seconds of audio take minutes.
+    # JUCE's own Debug flags say -O0; this comes after them.
+    target_compile_options(juce_recommended_config_flags INTERFACE $<$<CONFIG:Debug>:-O1>)
     # JUCE reports an assertion through its logger, where tests/support/SanitizedBuildSupport.cpp
     # turns it into a failure of the program that hit it.
     add_compile_definitions(JUCE_LOG_ASSERTIONS=1)
