@@ -2,9 +2,9 @@
 # Builds the test programs in Debug with AddressSanitizer and UndefinedBehaviorSanitizer
 # (./build-asan) and runs every test; then builds the CLAP host tests with ThreadSanitizer
 # (./build-tsan) and runs them. A memory error, undefined behaviour, a leak, a data race or a
-# JUCE assertion fails the test that caused it. The two programs that replace the allocation
-# functions to count them are left out of these builds (the sanitizers own those functions);
-# the CLAP host tests count allocations through the sanitizer's hooks instead.
+# JUCE assertion fails the test that caused it. The sanitizers own the allocation and locking
+# functions, so the two programs that replace them to count them are left out of these builds,
+# and the CLAP host tests' probe of the audio thread stands aside (its test is skipped).
 #   bash scripts/test-sanitized.sh [address|thread]   (both when no argument is given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
