@@ -84,6 +84,9 @@ public:
         // manager creates them; on a bare X server nobody has, so the test does.
         if (display != nullptr)
         {
+            // The program's windows may go away between the test's search and its next request
+            // as the program ends; Xlib's own handler would then end the test with it.
+            XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
             XInternAtom (display, "WM_PROTOCOLS", False);
             XInternAtom (display, "WM_DELETE_WINDOW", False);
             XSync (display, False);
