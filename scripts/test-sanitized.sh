@@ -22,7 +22,7 @@ run_ctest() {
 
 if [ "$which" = all ] || [ "$which" = address ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRAVA_SANITIZER=address \
-        -DOMBRAVA_BUILD_BENCHMARKS=OFF
+        -DOMBRAVA_BUILD_BENCHMARKS=OFF -DOMBRAVA_BUILD_TOOLS=OFF
     cmake --build build-asan --parallel "$jobs"
 
     # Known and reported, left out until mended: JUCE asserts inside a float parameter's own
@@ -37,7 +37,7 @@ fi
 
 if [ "$which" = all ] || [ "$which" = thread ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRAVA_SANITIZER=thread \
-        -DOMBRAVA_BUILD_BENCHMARKS=OFF
+        -DOMBRAVA_BUILD_BENCHMARKS=OFF -DOMBRAVA_BUILD_TOOLS=OFF
     cmake --build build-tsan --parallel "$jobs" --target ombrava_clap_host_tests
 
     # Known and reported, left out until mended: the tail is measured by rendering seconds of
