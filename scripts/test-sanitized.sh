@@ -19,9 +19,10 @@ which=${1:-all}
 # reading when the text is "nan" or outside the range, and these two call it.
 known='ClapTextEntry\.(OtherParametersReadTheSameTextsTheirOwnWay|NotANumberIsRefusedEverywhere)'
 
-# The run itself has no display: programs that open windows start one of their own.
+# The run itself points at a display that no server runs (see scripts/test.sh): programs that
+# open windows start one of their own.
 run_ctest() {
-    env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY \
+    env -u WAYLAND_DISPLAY -u XAUTHORITY DISPLAY=:65000 \
         ctest --output-on-failure --parallel "$jobs" --timeout 900 "$@"
 }
 
