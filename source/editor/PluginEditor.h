@@ -3,6 +3,7 @@
 #include "editor/DorvaneHeader.h"
 #include "editor/DorvaneKnob.h"
 #include "editor/DorvaneLookAndFeel.h"
+#include "editor/EditorTypefaces.h"
 #include "editor/LeftConfigPanel.h"
 #include "editor/StereoVisualizer.h"
 #include "processor/PluginProcessor.h"
@@ -64,6 +65,9 @@ private:
     void releaseNotesUnlessPressedInside (const juce::Component* pressed);
     void followFeedbackEnabled (float value);
     void setFeedbackSwitchHover (bool hovered);
+
+    // First, so every font below finds its typeface with the real metrics of missing families.
+    juce::SharedResourcePointer<EditorTypefaces> typefaces;
 
     OmbravaAudioProcessor& processorRef;
     DorvaneLookAndFeel editorLookAndFeel;
