@@ -355,8 +355,24 @@ struct FocusFixture : PanelFixture
         window.addAndMakeVisible (*panel);
         window.addToDesktop (0);
         window.setVisible (true);
-        window.toFront (true);
+
+        // The server takes the focus request only once it has mapped the window, which takes
+        // a while on a busy machine: ask until the window holds the focus and JUCE has seen it
+        // arrive, so that no late focus event lands in the middle of a test.
+        for (int attempt = 0; attempt < 400 && ! holdsTheFocus(); ++attempt)
+        {
+            window.toFront (true);
+            pumpMessages();
+            juce::Thread::sleep (5);
+        }
+
         pumpMessages();
+    }
+
+    bool holdsTheFocus()
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
     }
 
     ~FocusFixture() { panel.reset(); }
@@ -382,6 +398,7 @@ TEST (LeftConfigPanel, EscapeOrReleaseHandsTheNotesBackAndMovesTheFocusToThePare
     for (const auto& way : ways)
     {
         FocusFixture f;
+        ASSERT_TRUE (f.holdsTheFocus()) << way.name;
         ASSERT_TRUE (f.focusNotes()) << way.name;
         f.type ("edited");
         ASSERT_EQ (f.panel->getCommitCountdown(), 9);
