@@ -1,5 +1,7 @@
 #include "ClapText.h"
 
+#include "processor/Utf8.h"
+
 #include <cstring>
 
 namespace Dorvane::ClapText
@@ -24,39 +26,7 @@ void copyUtf8 (const juce::String& text, char* destination, uint32_t capacity) n
 
 bool isValidUtf8 (const char* text) noexcept
 {
-    const auto* s = reinterpret_cast<const unsigned char*> (text);
-
-    while (*s != 0)
-    {
-        const auto lead = *s++;
-
-        if (lead < 0x80)
-            continue;
-
-        int extra = 0;
-        uint32_t codePoint = 0;
-        uint32_t smallest = 0;
-
-        if ((lead & 0xe0) == 0xc0)       { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if ((lead & 0xf0) == 0xe0)  { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if ((lead & 0xf8) == 0xf0)  { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                             return false;
-
-        for (int i = 0; i < extra; ++i)
-        {
-            const auto next = *s++;
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-    }
-
-    return true;
+    return isStrictUtf8 (text, text + std::strlen (text));
 }
 
 } // namespace Dorvane::ClapText

@@ -120,7 +120,6 @@ void ChorusEngine::processBlock (juce::AudioBuffer<float>& buffer,
     const auto youngestAge = (int) shortestDelay - (cubic ? 1 : 0);
     const auto chunkSize = std::clamp (youngestAge + 1, 1, EngineChunk::maxLength);
 
-    EngineChunk chunk;
     feedback.writeFirst (lines, L[0], R[0]);
 
     for (int start = 0; start < numSamples; start += chunkSize)

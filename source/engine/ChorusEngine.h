@@ -2,6 +2,7 @@
 
 #include "ChorusParameters.h"
 #include "ColouringStage.h"
+#include "EngineChunk.h"
 #include "FeedbackStage.h"
 #include "MixStage.h"
 #include "ModulationStage.h"
@@ -69,6 +70,11 @@ private:
     ColouringStage colouring;
     MixStage mix;
     FeedbackStage feedback;
+
+    // What the passes hand each other, kept from block to block: the colouring runs every
+    // lane of it, used or not, so the lanes of voices that are off (and the two spare ones)
+    // must hold numbers from the start.
+    EngineChunk chunk {};
 };
 
 } // namespace Dorvane

@@ -1,5 +1,6 @@
 #include "processor/StateBlob.h"
 #include "processor/ParameterIds.h"
+#include "processor/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,49 +15,6 @@ constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int headerSize = 8;
 
 using Byte = unsigned char;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no NUL (the text
-// must end where its declared length says, not before).
-bool isValidUtf8 (const Byte* p, const Byte* end) noexcept
-{
-    while (p != end)
-    {
-        const auto lead = *p++;
-
-        if (lead < 0x80)
-        {
-            if (lead == 0)
-                return false;
-            continue;
-        }
-
-        int continuation = 0;
-        juce::uint32 code = 0, lowest = 0;
-
-        if ((lead & 0xe0) == 0xc0)      { continuation = 1; code = lead & 0x1fu; lowest = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { continuation = 2; code = lead & 0x0fu; lowest = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { continuation = 3; code = lead & 0x07u; lowest = 0x10000; }
-        else return false;
-
-        if (end - p < continuation)
-            return false;
-
-        for (int i = 0; i < continuation; ++i)
-        {
-            const auto next = *p++;
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            code = (code << 6) | (next & 0x3fu);
-        }
-
-        if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-    }
-
-    return true;
-}
 
 bool isSpace (Byte c) noexcept        { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit (Byte c) noexcept        { return c >= '0' && c <= '9'; }
@@ -433,7 +391,8 @@ std::unique_ptr<juce::XmlElement> readRestorableStateXml (const void* data, int 
     const auto* text = static_cast<const Byte*> (data) + headerSize;
     const auto* textEnd = text + declaredLength;
 
-    if (! isValidUtf8 (text, textEnd) || ! XmlTextCheck (text, textEnd).passes())
+    if (! isStrictUtf8 (reinterpret_cast<const char*> (text), reinterpret_cast<const char*> (textEnd))
+        || ! XmlTextCheck (text, textEnd).passes())
         return {};
 
     // A terminated copy of exactly the declared text: JUCE's parser reads until it meets a NUL.

@@ -7,7 +7,6 @@ namespace
     // A change is picked up within a tick; each tick spends at most a few milliseconds of the
     // message thread on measuring, so the editor stays smooth while a long tail is measured.
     constexpr int tickMs = 40;
-    constexpr double sliceMs = 4.0;
     constexpr int ticksToHoldStill = 5;
 } // namespace
 
@@ -31,7 +30,26 @@ TailTracker::~TailTracker()
     stopTimer();
 }
 
-void TailTracker::update()
+void TailTracker::timerCallback()
+{
+    // One slice per tick for all the plug-in's instances together, not for each: a project
+    // that opens with many of them measuring keeps its message thread for the user. Every
+    // tracker runs on the message thread, so the shared figures need no lock.
+    static double tickStartMs = 0.0, spentMs = 0.0;
+
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+
+    if (startMs - tickStartMs >= tickMs)
+    {
+        tickStartMs = startMs;
+        spentMs = 0.0;
+    }
+
+    update (juce::jmax (0.0, sliceMs - spentMs));
+    spentMs += juce::Time::getMillisecondCounterHiRes() - startMs;
+}
+
+void TailTracker::update (double budgetMs)
 {
     if (readSettings == nullptr)
         return;
@@ -73,7 +91,7 @@ void TailTracker::update()
         analysis.start (now, rate);
     }
 
-    if (analysis.isRunning() && analysis.advance (sliceMs))
+    if (budgetMs > 0.0 && analysis.isRunning() && analysis.advance (budgetMs))
         publish (analysis.seconds());
 }
 

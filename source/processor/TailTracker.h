@@ -27,10 +27,14 @@ public:
     double seconds() const noexcept { return published.load (std::memory_order_relaxed); }
 
     // One step of the work the timer does; the timer calls it, and so may tests.
-    void update();
+    // `budgetMs` bounds the time spent measuring in this step; with none left, a change is
+    // still noticed but nothing is rendered.
+    void update (double budgetMs = sliceMs);
+
+    static constexpr double sliceMs = 4.0;
 
 private:
-    void timerCallback() override { update(); }
+    void timerCallback() override;
     void publish (double tailSeconds);
 
     std::function<ChorusParameters()> readSettings;

@@ -11,6 +11,9 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -294,4 +297,37 @@ TEST (Tail, TheProcessorReportsItsCurrentTailAndSaysWhenItChanges)
     EXPECT_EQ (notices.count, 2);
     EXPECT_FALSE (notices.offMessageThread);
     p.removeListener (&notices);
+}
+
+// A project that opens with many instances whose tails take long to measure: together they
+// measure for at most one slice per tick, so the host's message thread stays the user's.
+TEST (Tail, ManyInstancesShareOneSliceOfTheMessageThread)
+{
+    std::vector<std::unique_ptr<OmbravaAudioProcessor>> instances;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        instances.push_back (std::make_unique<OmbravaAudioProcessor>());
+        setPlain (*instances.back(), "feedback", 90.0f);
+    }
+
+    const auto threadMs = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+    };
+
+    // Past the settling wait, into the measuring.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+    pumpUntil ([&] { return std::chrono::steady_clock::now() > settled; });
+
+    const auto cpuBefore = threadMs();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
+    pumpUntil ([&] { return std::chrono::steady_clock::now() > end; });
+    const auto cpuSpent = threadMs() - cpuBefore;
+
+    // One slice of 4 ms per 40 ms tick is 40 ms over these 400 ms; eight instances measuring
+    // on their own would take eight times as much.
+    EXPECT_LT (cpuSpent, 150.0);
 }
